@@ -1,0 +1,60 @@
+#pragma once
+// Profile (INI) files with the semantics of Windows' private profile strings,
+// for the installation settings and the user preferences. Unlike QSettings,
+// keys and values are taken as written and a write changes only the one line
+// it concerns, so files made on Windows keep their comments, layout, line
+// endings and text in other encodings.
+//
+// Reading: section and key names match ignoring case and the first match in
+// file order wins; lines starting with ';' are comments; a value is trimmed
+// and one pair of matching surrounding quotes (" or ') is removed; it is cut
+// to what a caller's buffer of bufferSize bytes holds (bufferSize - 1 bytes,
+// never inside a character); a missing file, section or key gives the
+// default. Value bytes are read as UTF-8 when valid, else as GBK.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class IniFile {
+public:
+    static constexpr size_t DefaultBufferSize = 2048;
+
+    explicit IniFile(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    std::string readString(std::string_view section, std::string_view key, std::string_view def,
+        size_t bufferSize = DefaultBufferSize) const;
+
+    // Decimal with an optional sign, or "0x"/"0X" followed by hexadecimal
+    // digits; anything else gives def.
+    int readInteger(std::string_view section, std::string_view key, int def) const;
+
+    // Sets key in section and writes the file to disk at once, atomically.
+    // The key's first occurrence is replaced in place, or the key is added at
+    // the end of its section, or the section is added at the end of the file.
+    // Throws zandrel::Error naming the file and the reason when the names or
+    // value cannot be written as a profile line or the file cannot be
+    // written; the file on disk is then unchanged.
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, int value);
+
+    // The same rules over file contents in memory.
+    // Raw bytes of the value (trimmed, quotes removed), or nothing.
+    static std::optional<std::string_view> findValue(
+        std::string_view content, std::string_view section, std::string_view key);
+    // content with key set to value; throws zandrel::Error for names or
+    // values that cannot be written as a profile line.
+    static std::string withValue(
+        std::string_view content, std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string path_;
+};
+
+// The integer rule of readInteger, applied to a value already read.
+int parseProfileInteger(std::string_view text, int def);
+
+} // namespace platform
