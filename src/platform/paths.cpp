@@ -83,7 +83,10 @@ void SetupPaths(const std::optional<std::string>& installDir)
 std::filesystem::path ResolveInstallPath(const std::filesystem::path& base, std::string_view name)
 {
     auto refuse = [&](const char* why) -> Error {
-        return Error("Refusing installation path \"" + std::string(name) + "\": " + why);
+        std::string shown;
+        for (const char c : name)
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        return Error("Refusing installation path \"" + shown + "\": " + why);
     };
     if (name.find('\0') != std::string_view::npos)
         throw refuse("it contains a NUL character");
