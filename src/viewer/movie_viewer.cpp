@@ -1,0 +1,7 @@
+#include "viewer/movie_viewer.h"
+
+namespace viewer {
+
+MovieViewer::~MovieViewer() = default;
+
+} // namespace viewer

@@ -1,0 +1,108 @@
+#include "viewer/web/viewer_scheme.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace viewer {
+
+void registerSchemes()
+{
+    if (QWebEngineUrlScheme::schemeByName(kScheme).name() == kScheme)
+        return;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
+                    | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl viewerUrl(const QString& path)
+{
+    return QUrl(QStringLiteral("%1://viewer/%2").arg(QLatin1String(kScheme), path));
+}
+
+namespace {
+
+QByteArray mimeTypeFor(const QString& name)
+{
+    if (name.endsWith(QLatin1String(".js")))
+        return "text/javascript";
+    if (name.endsWith(QLatin1String(".wasm")))
+        return "application/wasm";
+    if (name.endsWith(QLatin1String(".html")))
+        return "text/html";
+    return "application/octet-stream";
+}
+
+} // namespace
+
+ViewerSchemeHandler::ViewerSchemeHandler(const QString& ruffleDir, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_ruffleDir(ruffleDir)
+{
+    // Only the player's own files, listed once: names from the request are
+    // looked up, never joined to a directory.
+    const QDir dir(ruffleDir);
+    for (const QString& name : dir.entryList({QStringLiteral("*.js"), QStringLiteral("*.wasm")},
+                                             QDir::Files | QDir::Readable))
+        m_ruffleFiles.insert(name, dir.absoluteFilePath(name));
+}
+
+void ViewerSchemeHandler::publish(const QString& path, const QByteArray& bytes, const QByteArray& mimeType)
+{
+    m_published.insert(path, {bytes, mimeType});
+}
+
+void ViewerSchemeHandler::withdraw(const QString& path)
+{
+    m_published.remove(path);
+}
+
+void ViewerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    const QUrl url = job->requestUrl();
+    if (job->requestMethod() != "GET" || url.host() != QLatin1String("viewer")) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString path = url.path().mid(1);
+    QByteArray bytes;
+    QByteArray mimeType;
+    if (path.startsWith(QLatin1String("ruffle/"))) {
+        const auto it = m_ruffleFiles.constFind(path.mid(7));
+        if (it == m_ruffleFiles.constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QFile file(*it);
+        if (!file.open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        bytes = file.readAll();
+        mimeType = mimeTypeFor(path);
+    } else if (path == QLatin1String("index.html") || path == QLatin1String("viewer.js")) {
+        QFile file(QStringLiteral(":/zandrel/viewer/") + path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        bytes = file.readAll();
+        mimeType = mimeTypeFor(path);
+    } else {
+        const auto it = m_published.constFind(path);
+        if (it == m_published.constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        bytes = it->bytes;
+        mimeType = it->mimeType;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(bytes);
+    job->reply(mimeType, buffer);
+}
+
+} // namespace viewer

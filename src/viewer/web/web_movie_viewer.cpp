@@ -1,0 +1,284 @@
+#include "viewer/web/web_movie_viewer.h"
+
+#include "platform/error.h"
+#include "viewer/device_font.h"
+#include "viewer/swf_info.h"
+#include "viewer/web/viewer_scheme.h"
+#include "viewer/wrapper_movie.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcViewer, "zandrel.viewer")
+
+namespace viewer {
+
+namespace {
+constexpr char kEventPrefix[] = "zandrel-event:";
+}
+
+class ViewerPage : public QWebEnginePage {
+public:
+    ViewerPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+    std::function<void(const QString&)> onEvent;
+    std::function<void(const QString&)> onConsole;
+
+protected:
+    // The page is loaded once; nothing may navigate it (or a frame) away.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && !m_navigated && url == viewerUrl(QStringLiteral("index.html"))) {
+            m_navigated = true;
+            return true;
+        }
+        qCInfo(lcViewer) << "navigation refused:" << url.toString();
+        return false;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override
+    {
+        // Only the page's own script speaks the event protocol; movies can
+        // call console functions too.
+        if (message.startsWith(QLatin1String(kEventPrefix))
+            && source == viewerUrl(QStringLiteral("viewer.js")).toString()) {
+            if (onEvent)
+                onEvent(message.mid(int(sizeof kEventPrefix) - 1));
+            return;
+        }
+        if (level == ErrorMessageLevel)
+            qCWarning(lcViewer).noquote() << message << source << line;
+        else
+            qCDebug(lcViewer).noquote() << message;
+        if (onConsole)
+            onConsole(message);
+    }
+
+private:
+    bool m_navigated = false;
+};
+
+QString locateRuffle()
+{
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet("ZANDREL_RUFFLE_DIR"))
+        candidates << qEnvironmentVariable("ZANDREL_RUFFLE_DIR");
+    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zandrel/ruffle")
+               << QStringLiteral(ZANDREL_RUFFLE_INSTALL_DIR)
+               << QStringLiteral(ZANDREL_RUFFLE_BUILD_DIR);
+    for (const QString& dir : candidates) {
+        if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
+            return QDir(dir).absolutePath();
+    }
+    return {};
+}
+
+WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : MovieViewer(parent)
+{
+    const QString dir = ruffleDir.isEmpty() ? locateRuffle() : ruffleDir;
+    if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
+        throw zandrel::Error("the movie player's files (ruffle.js) are not installed; run scripts/setup"
+                             " or set ZANDREL_RUFFLE_DIR");
+
+    // Off the record: the page keeps no cache or storage on disk.
+    m_profile = new QWebEngineProfile;
+    m_handler = new ViewerSchemeHandler(dir, this);
+    m_profile->installUrlSchemeHandler(kScheme, m_handler);
+    m_handler->publish(QStringLiteral("blank.swf"), blankMovie(), "application/x-shockwave-flash");
+
+    m_view = new QWebEngineView;
+    m_view->setObjectName(QStringLiteral("ShockwaveFlashClient"));
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_page = new ViewerPage(m_profile, m_view);
+    m_page->setBackgroundColor(Qt::white);
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    m_page->onEvent = [this](const QString& json) { onPageEvent(json); };
+    m_page->onConsole = [this](const QString& message) { emit consoleMessage(message); };
+    m_view->setPage(m_page);
+    m_page->load(viewerUrl(QStringLiteral("index.html")));
+}
+
+WebMovieViewer::~WebMovieViewer()
+{
+    // The page (a child of the view) must go before its profile.
+    delete m_view.data();
+    delete m_profile;
+}
+
+QWidget* WebMovieViewer::widget()
+{
+    return m_view;
+}
+
+void WebMovieViewer::setMovie(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw zandrel::Error("cannot open the movie " + path.toStdString() + ": "
+                             + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    SwfInfo info;
+    try {
+        info = readSwfInfo(bytes);
+    } catch (const zandrel::Error& e) {
+        throw zandrel::Error(path.toStdString() + ": " + e.what());
+    }
+
+    const QString previous = QString::number(m_serial);
+    for (const char* kind : {"movie/%1.swf", "wrapper/%1.swf", "font/%1.otf"})
+        m_handler->withdraw(QString::fromLatin1(kind).arg(previous));
+    const QString serial = QString::number(++m_serial);
+    const QString moviePath = QStringLiteral("movie/%1.swf").arg(serial);
+    m_handler->publish(moviePath, bytes, "application/x-shockwave-flash");
+
+    m_request = QVariantMap{
+        {QStringLiteral("serial"), m_serial},
+        {QStringLiteral("movieUrl"), viewerUrl(moviePath).toString()},
+        {QStringLiteral("name"), QFileInfo(path).fileName()},
+    };
+    if (info.wrappable()) {
+        const QString wrapperPath = QStringLiteral("wrapper/%1.swf").arg(serial);
+        m_handler->publish(wrapperPath, wrapperMovie(info), "application/x-shockwave-flash");
+        m_request.insert(QStringLiteral("wrapperUrl"), viewerUrl(wrapperPath).toString());
+    }
+    m_request.insert(deviceFonts(info, QStringLiteral("font/%1.otf").arg(serial)));
+
+    m_movie = path;
+    m_variables.clear();
+    m_live = false;
+    // Variables set before control returns to the event loop go with the load.
+    if (!m_loadPending) {
+        m_loadPending = true;
+        QTimer::singleShot(0, this, [this] { sendLoad(); });
+    }
+}
+
+QVariantMap WebMovieViewer::deviceFonts(const SwfInfo& info, const QString& fontPath)
+{
+    // Text the player's own font covers needs nothing from us.
+    const bool needed = !info.textCharacters.empty() && *info.textCharacters.rbegin() >= 0x80;
+    if (!needed)
+        return {};
+    if (!m_fontTried) {
+        m_fontTried = true;
+        const QList<FontFace> faces = installedCjkFaces();
+        if (!faces.isEmpty())
+            m_font = std::make_unique<DeviceFont>(faces.first());
+        if (!m_font || !m_font->isValid())
+            qCWarning(lcViewer) << "no CJK font installed: Chinese device-font text will not show";
+    }
+    if (!m_font || !m_font->isValid())
+        return {};
+    const QByteArray subset = m_font->subset(info.textCharacters);
+    const QString name = registeredFontName(subset);
+    if (name.isEmpty())
+        return {};
+    m_handler->publish(fontPath, subset, "font/otf");
+    // The player uses these lists instead of its own font, not beside it,
+    // so the one font (which has Latin too) goes into each.
+    const QVariantList names{name};
+    return {
+        {QStringLiteral("fontSources"), QVariantList{viewerUrl(fontPath).toString()}},
+        {QStringLiteral("defaultFonts"), QVariantMap{{QStringLiteral("sans"), names},
+                                                     {QStringLiteral("serif"), names},
+                                                     {QStringLiteral("typewriter"), names}}},
+    };
+}
+
+void WebMovieViewer::setVariable(const QString& name, const QString& value)
+{
+    bool replaced = false;
+    for (auto& [n, v] : m_variables) {
+        if (n == name) {
+            v = value;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        m_variables.append({name, value});
+    if (m_serial == 0 || m_loadPending || !m_ready)
+        return; // goes with the load
+    runScript(QStringLiteral("setVariable"), {m_serial, name, value});
+}
+
+void WebMovieViewer::sendLoad()
+{
+    if (!m_loadPending || !m_ready)
+        return;
+    m_loadPending = false;
+    QVariantMap vars;
+    for (const auto& [n, v] : m_variables)
+        vars.insert(n, v);
+    QVariantMap request = m_request;
+    request.insert(QStringLiteral("vars"), vars);
+    runScript(QStringLiteral("load"), {request});
+}
+
+void WebMovieViewer::runScript(const QString& function, const QVariantList& args)
+{
+    const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(args)).toJson(QJsonDocument::Compact);
+    m_page->runJavaScript(QStringLiteral("zandrel.%1.apply(zandrel, %2);").arg(function, QString::fromUtf8(json)));
+}
+
+void WebMovieViewer::onPageEvent(const QString& json)
+{
+    const QJsonObject event = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString kind = event.value(QLatin1String("event")).toString();
+    const int serial = event.value(QLatin1String("serial")).toInt();
+    if (kind == QLatin1String("ready")) {
+        qCInfo(lcViewer) << "player ready after" << event.value(QLatin1String("ms")).toDouble() << "ms, renderer"
+                         << event.value(QLatin1String("renderer")).toString();
+        m_ready = true;
+        emit ready();
+        sendLoad();
+        return;
+    }
+    if (serial != m_serial) {
+        if (kind == QLatin1String("error") && serial == 0)
+            qCWarning(lcViewer).noquote() << "the player did not start:" << event.value(QLatin1String("message")).toString();
+        return; // about a movie that has been replaced since
+    }
+    if (kind == QLatin1String("loaded")) {
+        m_live = event.value(QLatin1String("live")).toBool();
+        emit movieLoaded(m_movie);
+    } else if (kind == QLatin1String("shown")) {
+        emit movieShown(m_movie);
+    } else if (kind == QLatin1String("trace")) {
+        emit traced(event.value(QLatin1String("message")).toString());
+    } else if (kind == QLatin1String("variable")) {
+        emit variableApplied(event.value(QLatin1String("name")).toString(),
+                             event.value(QLatin1String("value")).toString(),
+                             event.value(QLatin1String("live")).toBool());
+    } else if (kind == QLatin1String("error")) {
+        const QString message = event.value(QLatin1String("message")).toString();
+        qCWarning(lcViewer).noquote() << m_movie << "failed:" << message;
+        emit movieFailed(m_movie, message);
+    }
+}
+
+} // namespace viewer

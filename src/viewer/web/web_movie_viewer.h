@@ -1,0 +1,92 @@
+#pragma once
+// The movie viewer of the program: Ruffle's web build in one long-lived
+// Chromium page. The page and the player's code load once, at creation, so
+// that every movie after that only costs its own loading.
+//
+// Variables: those set right after setMovie travel with the movie as it
+// loads. A later change reaches a first-generation script movie while it
+// runs (it plays inside a small wrapper movie that sets its root
+// variables); any other movie is reloaded with the new values.
+#include "viewer/movie_viewer.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWebEngineView>
+#include <memory>
+#include <utility>
+
+class QWebEngineProfile;
+
+
+namespace viewer {
+
+class DeviceFont;
+struct SwfInfo;
+class ViewerPage;
+class ViewerSchemeHandler;
+
+// Where Ruffle's files are: $ZANDREL_RUFFLE_DIR, beside an installed program
+// (../share/zandrel/ruffle), the install prefix, then the build tree.
+// Empty if none has ruffle.js.
+QString locateRuffle();
+
+class WebMovieViewer : public MovieViewer {
+    Q_OBJECT
+public:
+    // `ruffleDir` empty: locateRuffle(). Throws zandrel::Error when Ruffle's
+    // files cannot be found.
+    explicit WebMovieViewer(QObject* parent = nullptr, const QString& ruffleDir = QString());
+    ~WebMovieViewer() override;
+
+    void setMovie(const QString& path) override;
+    void setVariable(const QString& name, const QString& value) override;
+    QWidget* widget() override;
+    QString movie() const override { return m_movie; }
+
+    QWebEngineView* view() const { return m_view; }
+    bool isReady() const { return m_ready; }
+    // Whether the shown movie takes variable changes without a restart.
+    bool isLive() const { return m_live; }
+
+signals:
+    // The player has loaded its code and is waiting for movies.
+    void ready();
+    // The player accepted the movie given to setMovie (`path`).
+    void movieLoaded(const QString& path);
+    // The movie's first frame has been drawn.
+    void movieShown(const QString& path);
+    // A variable change reached the running movie (`live`) or restarted it.
+    void variableApplied(const QString& name, const QString& value, bool live);
+    // The player could not load or run the movie.
+    void movieFailed(const QString& path, const QString& message);
+    // trace() output of the running movie.
+    void traced(const QString& message);
+    // Everything else the page writes to its console.
+    void consoleMessage(const QString& message);
+
+private:
+    void onPageEvent(const QString& json);
+    void sendLoad();
+    void runScript(const QString& function, const QVariantList& args);
+    QVariantMap deviceFonts(const SwfInfo& info, const QString& fontPath);
+
+    QWebEngineProfile* m_profile = nullptr;
+    ViewerSchemeHandler* m_handler = nullptr;
+    ViewerPage* m_page = nullptr;
+    QPointer<QWebEngineView> m_view;
+    std::unique_ptr<DeviceFont> m_font; // made when a movie first needs it
+    bool m_fontTried = false;
+
+    bool m_ready = false;
+    bool m_loadPending = false; // setMovie happened, the page has not been told
+    bool m_live = false;
+    int m_serial = 0;
+    QString m_movie;
+    QVariantMap m_request;      // what the page is told to load
+    QList<std::pair<QString, QString>> m_variables; // for the current movie
+};
+
+} // namespace viewer
