@@ -144,6 +144,9 @@ std::optional<std::string> invalidEntry(std::string_view section, std::string_vi
         return "invalid key name \"" + std::string(key) + "\"";
     if (hasLineBreakOrNul(value))
         return "the value of \"" + std::string(key) + "\" contains a line break or NUL";
+    // Reading decodes invalid UTF-8 as GBK, so anything else would not read back.
+    if (!isValidUtf8(section) || !isValidUtf8(key) || !isValidUtf8(value))
+        return "the entry \"" + std::string(key) + "\" is not UTF-8 text";
     return std::nullopt;
 }
 
