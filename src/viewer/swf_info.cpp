@@ -61,7 +61,7 @@ struct TagWalker {
     SwfInfo& info;
     bool backgroundSeen = false;
 
-    // Returns false when a tag runs past the end.
+    // Returns false when a tag runs past the end or the End tag is missing.
     bool walk(qsizetype pos, qsizetype end, int depth)
     {
         while (pos + 2 <= end) {
@@ -111,7 +111,7 @@ struct TagWalker {
             }
             pos += length;
         }
-        return true;
+        return depth > 0; // a sprite may end with its data, the movie ends with End
     }
 };
 

@@ -161,7 +161,7 @@ void WebMovieViewer::setMovie(const QString& path)
         {QStringLiteral("movieUrl"), viewerUrl(moviePath).toString()},
         {QStringLiteral("name"), QFileInfo(path).fileName()},
     };
-    if (info.wrappable()) {
+    if (m_liveVariables && info.wrappable()) {
         const QString wrapperPath = QStringLiteral("wrapper/%1.swf").arg(serial);
         m_handler->publish(wrapperPath, wrapperMovie(info), "application/x-shockwave-flash");
         m_request.insert(QStringLiteral("wrapperUrl"), viewerUrl(wrapperPath).toString());

@@ -50,6 +50,10 @@ public:
     bool isReady() const { return m_ready; }
     // Whether the shown movie takes variable changes without a restart.
     bool isLive() const { return m_live; }
+    // Off: every movie is loaded directly and reloaded when a variable
+    // changes, for movies that address level 0 themselves. On by default;
+    // applies from the next setMovie.
+    void setLiveVariables(bool on) { m_liveVariables = on; }
 
 signals:
     // The player has loaded its code and is waiting for movies.
@@ -83,6 +87,7 @@ private:
     bool m_ready = false;
     bool m_loadPending = false; // setMovie happened, the page has not been told
     bool m_live = false;
+    bool m_liveVariables = true;
     int m_serial = 0;
     QString m_movie;
     QVariantMap m_request;      // what the page is told to load
