@@ -1,0 +1,61 @@
+#include "media/decode_flash_file.h"
+
+#include "media/file_access.h"
+#include "media/media_item.h"
+#include "media/temp_name.h"
+#include "platform/paths.h"
+
+#include <unistd.h>
+#include <utility>
+
+namespace zandrel::media {
+
+TDecodeFlashFile::TDecodeFlashFile(MediaLookup lookup)
+    : lookup_(std::move(lookup))
+{
+}
+
+void TDecodeFlashFile::LoadMedia(std::int32_t refNo)
+{
+    RefNo = refNo;
+    for (std::string* path : {&MovieFile, &SpareFile1, &SpareFile2}) {
+        if (!path->empty())
+            ::unlink(path->c_str()); // a file still in use elsewhere simply stays
+        path->clear();
+    }
+
+    std::string SerialNo;
+    std::int32_t BeginP = 0;
+    std::int32_t EndP = 0;
+    bool found = false;
+    try {
+        found = lookup_ && lookup_(refNo, SerialNo, BeginP, EndP);
+    } catch (...) {
+        found = false;
+    }
+    if (!found)
+        return;
+
+    // A name that is absolute or leaves the data directory is never opened.
+    std::string container;
+    bool containerOk = true;
+    try {
+        container = containerPath(SerialNo);
+    } catch (...) {
+        containerOk = false;
+    }
+
+    try {
+        MovieFile = TempDir + MakeTempFileName(refNo);
+        SpareFile1 = TempDir + MakeTempFileName(refNo);
+        SpareFile2 = TempDir + MakeTempFileName(refNo);
+    } catch (...) {
+        MovieFile.clear();
+        return;
+    }
+
+    if (!containerOk || !ExtractMediaSegment(container, BeginP, EndP, MovieFile))
+        MovieFile.clear();
+}
+
+} // namespace zandrel::media

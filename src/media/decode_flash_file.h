@@ -1,0 +1,34 @@
+#pragma once
+// Turns a reference number into a playable temporary movie file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zandrel::media {
+
+// Where an item lies: true when the catalogue could be asked; SerialNo,
+// BeginP and EndP are written only when a row exists. The data module's
+// LookupMediaLocation has this shape.
+using MediaLookup = std::function<bool(std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP,
+                                       std::int32_t& EndP)>;
+
+// Owns the temporary files its three paths name: the next LoadMedia deletes
+// them. Destruction deletes nothing, so the last movie outlives the object.
+class TDecodeFlashFile {
+public:
+    explicit TDecodeFlashFile(MediaLookup lookup);
+
+    // Afterwards MovieFile is a file written just now with the item's plain
+    // bytes, or empty. Never throws and never reports anything.
+    void LoadMedia(std::int32_t RefNo);
+
+    std::int32_t RefNo = 0;
+    std::string MovieFile;
+    std::string SpareFile1; // drawn, never written
+    std::string SpareFile2; // drawn, never written
+
+private:
+    MediaLookup lookup_;
+};
+
+} // namespace zandrel::media

@@ -1,0 +1,89 @@
+#pragma once
+// Opening containers and creating extracted files, the careful way: files
+// are locked against other programs while open (open file description
+// locks), and a new file is never opened through a link or on top of a
+// file someone else put there.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zandrel::media {
+
+// An open file descriptor, closed (and its lock released) on destruction.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { close(); }
+
+    int fd() const noexcept { return fd_; }
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int release() noexcept;
+    void close() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// What went wrong with a media file; Ok when nothing did.
+enum class MediaFault : std::uint8_t {
+    Ok,
+    EmptyRange,        // BeginP >= EndP
+    NegativeBegin,     // BeginP < 0
+    BadContainerName,  // absolute, or leads out of the data directory
+    ContainerMissing,  // no such file
+    ContainerUnreadable,
+    ContainerNotRegular,
+    ContainerInUse,    // another program holds a conflicting lock
+    BeyondContainer,   // EndP larger than the container
+    OutOfMemory,
+    DestinationNotCreated,
+    DestinationInUse,
+    DestinationNotWritten,
+};
+
+struct MediaStatus {
+    MediaFault fault = MediaFault::Ok;
+    int error = 0;                  // errno, where one applies
+    std::string file;               // the file concerned
+    std::int32_t BeginP = 0;
+    std::int32_t EndP = 0;
+    std::int64_t containerSize = -1; // when known
+    std::string detail;             // extra text (BadContainerName)
+
+    bool ok() const noexcept { return fault == MediaFault::Ok; }
+    // One line for the user: what failed, naming the file and the range.
+    std::string message() const;
+};
+
+// The full path of container SerialNo in the data directory, resolved the
+// way installation names are (backslashes, any letter case). Throws
+// zandrel::Error when SerialNo is absolute or leads out of the directory.
+std::string containerPath(std::string_view SerialNo);
+
+// Opens a container for reading: a regular file only, under a shared lock
+// that fails while another program holds an exclusive one (a container
+// being written). size receives the container's length.
+MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t& size);
+
+// Creates path as a new file, readable and writable by the user only, under
+// an exclusive lock. An existing regular file of that name is removed
+// first; anything else there (a link, a directory) makes the creation fail.
+MediaStatus createDestination(const std::string& path, FileHandle& out);
+
+// Takes an open file description lock on the whole file without waiting:
+// F_RDLCK (shared) or F_WRLCK (exclusive). False when someone else holds a
+// conflicting one (errno is then set).
+bool lockWholeFile(int fd, short type);
+
+// Reads up to count bytes at offset, retrying short reads; returns the
+// number delivered before end of file or an error.
+std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset);
+// Writes count bytes; returns the number written before an error.
+std::int64_t writeFully(int fd, const void* buffer, std::int64_t count);
+
+} // namespace zandrel::media

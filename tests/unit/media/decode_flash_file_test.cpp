@@ -1,0 +1,218 @@
+#include "media_test_support.h"
+
+#include "media/container_writer.h"
+#include "media/decode_flash_file.h"
+#include "media/temp_name.h"
+#include "platform/paths.h"
+#include "test_support.h"
+
+#include <map>
+
+using namespace zandrel::media;
+using testsupport::readFile;
+
+namespace {
+
+struct Location {
+    std::string SerialNo;
+    std::int32_t BeginP, EndP;
+};
+
+class LoadMediaTest : public mediatest::MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        saved_ = TempNameRandom();
+        TempNameRandom() = RandomState{}; // as at program start
+    }
+    void TearDown() override
+    {
+        TempNameRandom() = saved_;
+        MediaTest::TearDown();
+    }
+
+    // A catalogue stand-in: rows by RefNo; `failing` makes the query fail.
+    MediaLookup lookup()
+    {
+        return [this](std::int32_t refNo, std::string& serial, std::int32_t& begin, std::int32_t& end) {
+            ++lookups;
+            if (failing)
+                return false;
+            const auto it = rows.find(refNo);
+            if (it != rows.end()) {
+                serial = it->second.SerialNo;
+                begin = it->second.BeginP;
+                end = it->second.EndP;
+            }
+            return true;
+        };
+    }
+
+    // Packs movies and files them under RefNo 1, 2, ...
+    void pack(const std::vector<std::string>& movies)
+    {
+        ContainerWriter writer(dataDir());
+        std::int32_t refNo = 1;
+        for (const auto& movie : movies) {
+            const ContainerItem item = writer.add(movie);
+            rows[refNo++] = {item.SerialNo, item.BeginP, item.EndP};
+        }
+        writer.finish();
+    }
+
+    static std::uint32_t stateAfter(int draws)
+    {
+        RandomState r;
+        for (int i = 0; i < draws; ++i)
+            r.draw(10);
+        return r.S;
+    }
+
+    std::map<std::int32_t, Location> rows;
+    bool failing = false;
+    int lookups = 0;
+
+private:
+    RandomState saved_;
+};
+
+TEST_F(LoadMediaTest, StartsEmpty)
+{
+    TDecodeFlashFile decoder(lookup());
+    EXPECT_EQ(decoder.RefNo, 0);
+    EXPECT_TRUE(decoder.MovieFile.empty());
+    EXPECT_TRUE(decoder.SpareFile1.empty());
+    EXPECT_TRUE(decoder.SpareFile2.empty());
+}
+
+TEST_F(LoadMediaTest, FirstMovieOfARunHasTheKnownNameAndReplacesAStaleFile)
+{
+    const std::string movie = mediatest::MediaTest::pattern(20000);
+    pack({movie});
+    const std::string expected = zandrel::TempDir + "00811226313404080293736873134282.TMP";
+    testsupport::writeFile(expected, "left by an earlier run");
+
+    TDecodeFlashFile decoder(lookup());
+    decoder.LoadMedia(1);
+    EXPECT_EQ(decoder.RefNo, 1);
+    EXPECT_EQ(decoder.MovieFile, expected);
+    EXPECT_EQ(readFile(decoder.MovieFile), movie);
+    EXPECT_FALSE(decoder.SpareFile1.empty());
+    EXPECT_FALSE(decoder.SpareFile2.empty());
+    EXPECT_EQ(TempNameRandom().S, stateAfter(102));
+    // Only the movie file exists; the spare names are never written.
+    EXPECT_EQ(tempFiles(), std::vector<std::string>{"00811226313404080293736873134282.TMP"});
+}
+
+TEST_F(LoadMediaTest, FailedLookupDrawsNothing)
+{
+    pack({"movie"});
+    TDecodeFlashFile decoder(lookup());
+    failing = true;
+    decoder.LoadMedia(1);
+    EXPECT_EQ(decoder.RefNo, 1);
+    EXPECT_TRUE(decoder.MovieFile.empty());
+    EXPECT_TRUE(decoder.SpareFile1.empty());
+    EXPECT_TRUE(decoder.SpareFile2.empty());
+    EXPECT_EQ(TempNameRandom().S, 0u);
+
+    failing = false;
+    decoder.LoadMedia(1);
+    EXPECT_EQ(decoder.MovieFile, zandrel::TempDir + "00811226313404080293736873134282.TMP");
+}
+
+TEST_F(LoadMediaTest, MissingRowDrawsNamesButExtractsNothing)
+{
+    pack({"movie"});
+    TDecodeFlashFile decoder(lookup());
+    decoder.LoadMedia(99);
+    EXPECT_TRUE(decoder.MovieFile.empty());
+    EXPECT_FALSE(decoder.SpareFile1.empty());
+    EXPECT_FALSE(decoder.SpareFile2.empty());
+    EXPECT_EQ(TempNameRandom().S, stateAfter(102));
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(LoadMediaTest, EachLoadDeletesThePreviousFiles)
+{
+    pack({"first movie", "second movie"});
+    TDecodeFlashFile decoder(lookup());
+    decoder.LoadMedia(1);
+    const std::string first = decoder.MovieFile;
+    ASSERT_FALSE(first.empty());
+    decoder.LoadMedia(1);
+    ASSERT_FALSE(decoder.MovieFile.empty());
+    EXPECT_NE(decoder.MovieFile, first);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(readFile(decoder.MovieFile), "first movie");
+
+    decoder.LoadMedia(2);
+    EXPECT_EQ(readFile(decoder.MovieFile), "second movie");
+    EXPECT_EQ(tempFiles().size(), 1u);
+
+    // A failed extraction still deletes what the previous one made.
+    decoder.LoadMedia(99);
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(LoadMediaTest, DestructionKeepsTheLastMovie)
+{
+    pack({"movie"});
+    std::string path;
+    {
+        TDecodeFlashFile decoder(lookup());
+        decoder.LoadMedia(1);
+        path = decoder.MovieFile;
+    }
+    EXPECT_EQ(readFile(path), "movie");
+}
+
+TEST_F(LoadMediaTest, ContainerNamesResolveLikeInstallationNames)
+{
+    std::filesystem::create_directories(dataDir() / "Movies");
+    ContainerWriter writer(dataDir() / "Movies");
+    const ContainerItem item = writer.add("the movie");
+    writer.finish();
+    const struct {
+        std::string serial;
+        bool ok;
+    } cases[] = {
+        {"movies\\MEDIA001.DAT", true},
+        {"Movies/Media001.dat", true},
+        {"Movies\\..\\Movies\\Media001.dat", true},
+        {"", false},                      // the data directory itself
+        {"/etc/passwd", false},           // absolute
+        {"..\\Database\\x.mdb", false},  // leaves the data directory
+        {"C:\\Data\\Media001.dat", false},
+    };
+    TDecodeFlashFile decoder(lookup());
+    for (const auto& c : cases) {
+        rows[1] = {c.serial, item.BeginP, item.EndP};
+        decoder.LoadMedia(1);
+        EXPECT_EQ(decoder.MovieFile.empty(), !c.ok) << c.serial;
+        EXPECT_FALSE(decoder.SpareFile1.empty()) << c.serial;
+    }
+}
+
+TEST_F(LoadMediaTest, UnwritableTempDirLeavesMovieFileEmpty)
+{
+    pack({"movie"});
+    zandrel::TempDir = (root() / "gone").string() + "/";
+    TDecodeFlashFile decoder(lookup());
+    decoder.LoadMedia(1);
+    EXPECT_TRUE(decoder.MovieFile.empty());
+    EXPECT_FALSE(decoder.SpareFile1.empty());
+}
+
+TEST_F(LoadMediaTest, ThrowingLookupCountsAsFailed)
+{
+    TDecodeFlashFile decoder([](std::int32_t, std::string&, std::int32_t&, std::int32_t&) -> bool {
+        throw std::runtime_error("database gone");
+    });
+    decoder.LoadMedia(1);
+    EXPECT_TRUE(decoder.MovieFile.empty());
+    EXPECT_TRUE(decoder.SpareFile1.empty());
+}
+
+} // namespace
