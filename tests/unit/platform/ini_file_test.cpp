@@ -208,6 +208,7 @@ TEST(IniFileWrite, RefusesWhatCannotBeAProfileLine)
     } cases[] = {
         {"S", "a=b", "1"}, {"S", "", "1"}, {"S", " k", "1"}, {"S", ";k", "1"}, {"S", "[k", "1"},
         {"a]b", "k", "1"}, {"", "k", "1"}, {"S", "k", "x\ny"}, {"S", "k", "x\ry"}, {"S\n", "k", "1"},
+        {"S", "k", "\xD6\xD0"}, // GBK bytes would read back as other text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
