@@ -1,0 +1,36 @@
+#pragma once
+// Every modal dialog the main window opens goes through this interface, so
+// that tests can record what would have been shown and answer it without a
+// modal loop.
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace zandrel::app {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The standard error dialog: shows an error's own message.
+    virtual void showError(QWidget* parent, const QString& message) = 0;
+
+    // A message box with the program's own caption, text and buttons; returns
+    // the button chosen (Escape or the close box give the escape button).
+    virtual QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                                    const QString& caption, const QString& text,
+                                                    QMessageBox::StandardButtons buttons)
+        = 0;
+};
+
+// The real dialogs, shown with QMessageBox.
+class QtDialogs : public Dialogs {
+public:
+    void showError(QWidget* parent, const QString& message) override;
+    QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& caption, const QString& text,
+                                            QMessageBox::StandardButtons buttons) override;
+};
+
+} // namespace zandrel::app

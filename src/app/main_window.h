@@ -1,0 +1,181 @@
+#pragma once
+// TfrmMain: the program's one main window: tool bar, left pane with the class
+// tree and the search page, split bar, and the viewer area with the movie
+// viewer. Every command hangs off an action; the controls mirror their action.
+#include <QMainWindow>
+#include <QString>
+
+#include "media/decode_flash_file.h"
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace viewer {
+class MovieViewer;
+}
+
+namespace zandrel::app {
+
+class ApplicationEvents;
+class Dialogs;
+
+// What the main window is given by whoever creates it.
+struct MainWindowServices {
+    Dialogs* dialogs = nullptr;                       // required; outlives the window
+    std::unique_ptr<::viewer::MovieViewer> viewer;      // required; the window owns it
+    // Finds a media item's container file and byte range (the data module's
+    // LookupMediaLocation); used by the window's one TDecodeFlashFile. Empty:
+    // every lookup fails.
+    media::MediaLookup lookupMedia;
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(MainWindowServices services, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Shutdown steps that run once, when the program leaves its event loop.
+    void FormDestroy();
+
+    // Playback: shows a movie file and names the entry in the caption; an
+    // empty path changes nothing.
+    void PlayMedia(const QString& moviePath, const QString& caption);
+    // Turns one RefNo into a movie file and shows it.
+    void ShowEntry(int refNo, const QString& caption);
+
+    // Narration mode passed to every movie as "VPlaySound".
+    void SetNarrationMode(int mode);
+    int narrationMode() const { return NarrationMode; }
+
+    // Connects a signal to a handler (taking no arguments) that runs inside
+    // the error guard.
+    template <class Sender, class Signal, class Handler>
+    void connectHandler(Sender* sender, Signal signal, Handler handler);
+
+    // Runs one handler inside the error guard (for events that are not signals).
+    bool guarded(const std::function<void()>& handler);
+
+    Dialogs& dialogs() const { return *m_dialogs; }
+    ::viewer::MovieViewer& movieViewer() const { return *m_viewer; }
+    QWidget* viewerWidget() const;
+    media::TDecodeFlashFile* decoder() const { return m_decoder.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the window.
+    void createActions();
+    void createToolBar();
+    void createLeftPane();
+    void createSearchPage();
+    void createViewerArea();
+    void wireEvents();
+    void setTabOrder();
+    void centreRestoredGeometry();
+
+    // Handlers of the wiring table.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void ScrollBox1Resize();
+    void PageControl1Change(int index);
+    void TreeView1Change(QTreeWidgetItem* node);
+    void bbnSearchClick();
+    void bbnViewClick();
+    void acnNoSoundExecute();
+    void acnBackExecute();
+    void acnNextExecute();
+    void acnHelpExecute();
+    void acnExitExecute();
+    void acnBackgroundExecute();
+    void acnMaleExecute();
+    void acnFemaleExecute();
+    void acnWarningBeforeExitExecute();
+    void ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled);
+
+    void focusViewer();
+    // Shows a page of PageControl1 without running PageControl1Change, which
+    // answers only the user's own page changes.
+    void setActivePage(int index);
+    bool m_pageChangeInCode = false;
+
+    Dialogs* m_dialogs;
+    std::unique_ptr<::viewer::MovieViewer> m_viewer;
+    media::MediaLookup m_lookupMedia;
+    std::unique_ptr<media::TDecodeFlashFile> m_decoder;
+    bool m_destroyed = false;
+
+    // Fields the preferences and playback share.
+    int NarrationMode = 0;
+    int BackgroundMusic = 1;
+    int WarnBeforeExit = 1;
+
+public:
+    // Components, named as the window's definition names them.
+    QObject* ActionList1 = nullptr;
+    QAction* acnNoSound = nullptr;
+    QAction* acnBack = nullptr;
+    QAction* acnNext = nullptr;
+    QAction* acnHelp = nullptr;
+    QAction* acnExit = nullptr;
+    QAction* acnBackground = nullptr;
+    QAction* acnMale = nullptr;
+    QAction* acnFemale = nullptr;
+    QAction* acnWarningBeforeExit = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* miOptions = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+
+    QSplitter* clientSplitter = nullptr;
+    QWidget* Panel1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QScrollArea* ScrollBox2 = nullptr;
+    QLabel* edtQueryWordLabel = nullptr;
+    QLineEdit* edtQueryWord = nullptr;
+    QPushButton* bbnSearch = nullptr;
+    QLabel* Label1 = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    QPushButton* bbnView = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* ScrollBox1 = nullptr;
+    QLabel* imgLoading = nullptr;
+    ApplicationEvents* ApplicationEvents1 = nullptr;
+};
+
+template <class Sender, class Signal, class Handler>
+void TfrmMain::connectHandler(Sender* sender, Signal signal, Handler handler)
+{
+    QObject::connect(sender, signal, this, [this, handler] { guarded(handler); });
+}
+
+} // namespace zandrel::app

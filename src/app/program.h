@@ -1,0 +1,70 @@
+#pragma once
+// Start-up and shutdown of the program, apart from the application object
+// and the real movie player, so that tests can run them with fakes.
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace viewer {
+class MovieViewer;
+}
+
+namespace zandrel::app {
+
+class Dialogs;
+class TfrmMain;
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    std::optional<std::string> installDir;
+    QString error; // for UsageError
+    // Arguments that are not ours, left to Qt (program name first).
+    std::vector<std::string> forwarded;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+QString usageText();
+QString versionText();
+
+// The long-lived objects of one run, created in start-up order.
+class Program {
+public:
+    using ViewerFactory = std::function<std::unique_ptr<::viewer::MovieViewer>()>;
+
+    Program(Dialogs& dialogs, ViewerFactory makeViewer);
+    ~Program();
+
+    // Computes the paths, opens the catalogue (an error is shown once and
+    // start-up goes on) and creates the main window, not yet shown.
+    void start(const std::optional<std::string>& installDir);
+
+    TfrmMain* mainWindow() const { return m_window.get(); }
+
+    // The main window's shutdown steps, then the window and the catalogue go.
+    void shutdown();
+
+private:
+    struct DataModule;
+    Dialogs& m_dialogs;
+    ViewerFactory m_makeViewer;
+    std::unique_ptr<DataModule> m_data;
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+// Chromium refuses to start as root with its sandbox on. When running as
+// root and the sandbox is not already configured, turns it off through the
+// environment (before the application object exists) and says so on
+// standard error; returns whether it did.
+bool turnOffSandboxForRoot(bool runningAsRoot);
+
+// The whole program: command line, application object, start-up, event
+// loop, shutdown. Returns the exit status.
+int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer);
+
+} // namespace zandrel::app

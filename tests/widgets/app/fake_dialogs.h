@@ -1,0 +1,31 @@
+#pragma once
+// Dialogs that record what would have been shown and answer from a queue,
+// so no test ever waits on a modal loop.
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+struct FakeDialogs : zandrel::app::Dialogs {
+    struct Message {
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    void showError(QWidget*, const QString& message) override { errors << message; }
+
+    QMessageBox::StandardButton showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                            const QString& text, QMessageBox::StandardButtons buttons) override
+    {
+        messages.append({icon, caption, text, buttons});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return QMessageBox::Ok;
+    }
+
+    QStringList errors;
+    QList<Message> messages;
+    QList<QMessageBox::StandardButton> answers;
+};

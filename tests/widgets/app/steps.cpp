@@ -1,0 +1,107 @@
+#include "steps.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace steps {
+
+Window::Window()
+{
+    auto fake = std::make_unique<viewer::FakeMovieViewer>();
+    viewer = fake.get();
+    zandrel::app::MainWindowServices services;
+    services.dialogs = &dialogs;
+    services.viewer = std::move(fake);
+    window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
+}
+
+Window::~Window() = default;
+
+void showActive(QWidget& window)
+{
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+}
+
+QAction* action(QObject& window, const char* name)
+{
+    return child<QAction>(window, name);
+}
+
+void triggerAction(QObject& window, const char* name)
+{
+    if (QAction* a = action(window, name))
+        a->trigger();
+}
+
+void clickButton(QObject& window, const char* name)
+{
+    if (auto* button = child<QAbstractButton>(window, name))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+namespace {
+
+void addMenuTexts(QMenu* menu, QStringList& texts)
+{
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        texts << a->text();
+        if (a->menu())
+            addMenuTexts(a->menu(), texts);
+    }
+}
+
+} // namespace
+
+QStringList shownTexts(QWidget& window)
+{
+    QStringList texts{window.windowTitle()};
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        if (!w->toolTip().isEmpty())
+            texts << w->toolTip();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << b->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            texts << l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            texts << e->text() << e->placeholderText();
+        if (auto* t = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i) << t->tabToolTip(i);
+        }
+        if (auto* tb = qobject_cast<QToolButton*>(w); tb && tb->menu())
+            addMenuTexts(tb->menu(), texts);
+        if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                texts << (*it)->text(0);
+        }
+    }
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        addMenuTexts(menu, texts);
+    return texts;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace steps
