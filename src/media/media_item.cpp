@@ -2,147 +2,225 @@
 
 #include "media/descramble.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
+#include <vector>
 
 namespace zandrel::media {
 
 namespace {
 
-// Large items get huge pages where the kernel offers them: far fewer page
-// faults when a big movie is copied.
-constexpr std::size_t HugePageThreshold = 4u << 20;
+enum class Transfer { Done, Unsupported, Failed };
 
-std::uint8_t* allocateZeroed(std::size_t size)
+// Moves up to count bytes from in (at *offset) to out with a kernel copy;
+// *moved receives the bytes moved. Stops early at the end of in.
+Transfer kernelCopy(int in, std::int64_t* offset, int out, std::int64_t count, std::int64_t* moved)
 {
-    // Anonymous memory arrives zero-filled, so the zeroing costs nothing up front.
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-#ifdef MADV_HUGEPAGE
-    if (size >= HugePageThreshold)
-        ::madvise(p, size, MADV_HUGEPAGE);
-#endif
-    return static_cast<std::uint8_t*>(p);
+    bool useCopyFileRange = true;
+    *moved = 0;
+    while (*moved < count) {
+        const auto chunk = static_cast<size_t>(std::min<std::int64_t>(count - *moved, 1 << 30));
+        ssize_t n;
+        if (useCopyFileRange) {
+            loff_t in_off = *offset;
+            n = ::copy_file_range(in, &in_off, out, nullptr, chunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS
+                          || errno == EBADF || errno == ETXTBSY)) {
+                useCopyFileRange = false; // another file system, a pipe, a terminal
+                continue;
+            }
+        } else {
+            off_t in_off = *offset;
+            n = ::sendfile(out, in, &in_off, chunk);
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS) && *moved == 0)
+                return Transfer::Unsupported;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Transfer::Failed;
+        if (n == 0)
+            break;
+        *offset += n;
+        *moved += n;
+    }
+    return Transfer::Done;
+}
+
+// The same through a buffer of our own, for descriptors the kernel cannot
+// copy between.
+Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count, std::int64_t* moved,
+                      bool* writeFailed)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    *moved = 0;
+    while (*moved < count) {
+        const std::int64_t got
+            = readFully(in, buffer.data(), std::min<std::int64_t>(count - *moved, std::int64_t(buffer.size())), *offset);
+        if (got <= 0)
+            break;
+        if (writeFully(out, buffer.data(), got) != got) {
+            *writeFailed = true;
+            return Transfer::Failed;
+        }
+        *offset += got;
+        *moved += got;
+    }
+    return Transfer::Done;
+}
+
+bool writeZeros(int fd, std::int64_t count)
+{
+    if (count <= 0)
+        return true;
+    // A regular file gets its zeros by growing: no data needs to be written.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        if (here >= 0 && ::ftruncate(fd, here + count) == 0 && ::lseek(fd, here + count, SEEK_SET) >= 0)
+            return true;
+    }
+    static const std::array<char, 65536> zeros{};
+    while (count > 0) {
+        const std::int64_t n = std::min<std::int64_t>(count, zeros.size());
+        if (writeFully(fd, zeros.data(), n) != n)
+            return false;
+        count -= n;
+    }
+    return true;
 }
 
 } // namespace
 
-MediaItem::MediaItem(MediaItem&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr))
-    , size_(std::exchange(other.size_, 0))
-    , delivered_(std::exchange(other.delivered_, 0))
+MediaStatus MediaSource::status() const
 {
+    MediaStatus s;
+    s.file = path_;
+    s.BeginP = BeginP_;
+    s.EndP = EndP_;
+    s.containerSize = containerSize_;
+    return s;
 }
 
-MediaItem& MediaItem::operator=(MediaItem&& other) noexcept
+MediaStatus MediaSource::open(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
+                              MediaSource& out)
 {
-    if (this != &other) {
-        reset();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        delivered_ = std::exchange(other.delivered_, 0);
-    }
-    return *this;
-}
-
-MediaItem::~MediaItem()
-{
-    reset();
-}
-
-void MediaItem::reset() noexcept
-{
-    if (data_)
-        ::munmap(data_, size_);
-    data_ = nullptr;
-    size_ = 0;
-    delivered_ = 0;
-}
-
-MediaStatus MediaItem::read(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP, MediaItem& out)
-{
-    out.reset();
-    MediaStatus status;
-    status.file = containerPath;
-    status.BeginP = BeginP;
-    status.EndP = EndP;
+    out = MediaSource();
+    out.path_ = containerPath;
+    out.BeginP_ = BeginP;
+    out.EndP_ = EndP;
+    MediaStatus s = out.status();
     if (!(BeginP < EndP)) {
-        status.fault = MediaFault::EmptyRange;
-        return status;
+        s.fault = MediaFault::EmptyRange;
+        return s;
     }
     if (BeginP < 0) {
-        status.fault = MediaFault::NegativeBegin;
-        return status;
+        s.fault = MediaFault::NegativeBegin;
+        return s;
     }
-
-    FileHandle container;
-    std::int64_t size = -1;
-    MediaStatus opened = openContainer(containerPath, container, size);
+    MediaStatus opened = openContainer(containerPath, out.file_, out.containerSize_);
     if (!opened.ok()) {
         opened.BeginP = BeginP;
         opened.EndP = EndP;
         return opened;
     }
-    status.containerSize = size;
-    if (size < EndP) {
-        status.fault = MediaFault::BeyondContainer;
-        return status;
+    s.containerSize = out.containerSize_;
+    if (out.containerSize_ < EndP) {
+        out.file_.close();
+        s.fault = MediaFault::BeyondContainer;
     }
+    return s;
+}
 
-    const std::size_t length = static_cast<std::size_t>(std::int64_t(EndP) - BeginP);
-    std::uint8_t* buffer = allocateZeroed(length);
-    if (!buffer) {
-        status.fault = MediaFault::OutOfMemory;
-        status.error = ENOMEM;
-        return status;
+std::int64_t MediaSource::readPlain(std::int64_t offset, void* buffer, std::int64_t count) const
+{
+    count = std::clamp<std::int64_t>(std::min(count, length() - offset), 0, count);
+    if (offset < 0 || count == 0)
+        return 0;
+    const std::int64_t got = readFully(file_.fd(), buffer, count, BeginP_ + offset);
+    if (offset < ScrambledHeadSize) {
+        const std::int64_t head = std::min<std::int64_t>(ScrambledHeadSize - offset, got);
+        DescrambleBuffer(static_cast<std::uint8_t*>(buffer), static_cast<std::int32_t>(head - 1));
     }
-    out.data_ = buffer;
-    out.size_ = length;
-    const std::int64_t n = readFully(container.fd(), buffer, std::int64_t(length), BeginP);
-    container.close();
-    out.delivered_ = static_cast<std::size_t>(n);
+    return got;
+}
+
+MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
+{
+    MediaStatus s = status();
+    auto writeFailure = [&](int error) {
+        s.fault = MediaFault::DestinationNotWritten;
+        s.file = destName;
+        s.error = error;
+        return s;
+    };
+    const std::int64_t L = length();
+    delivered_ = 0;
 
     // The head goes through a fixed work area one byte longer than the
     // scrambled head; its last byte never reaches the item.
-    const std::size_t head = std::min<std::size_t>(out.delivered_, ScrambledHeadSize);
     std::array<std::uint8_t, ScrambledHeadSize + 1> work{};
-    std::memcpy(work.data(), buffer, head);
+    const std::int64_t headWanted = std::min<std::int64_t>(L, ScrambledHeadSize);
+    const std::int64_t H = readFully(file_.fd(), work.data(), headWanted, BeginP_);
     DescrambleBuffer(work.data(), ScrambledHeadSize);
-    std::memcpy(buffer, work.data(), head);
-    return status;
+    if (writeFully(fd, work.data(), H) != H)
+        return writeFailure(errno);
+    delivered_ = H;
+
+    if (H == headWanted && L > H) {
+        std::int64_t offset = std::int64_t(BeginP_) + H;
+        std::int64_t moved = 0;
+        Transfer t = kernelCopy(file_.fd(), &offset, fd, L - H, &moved);
+        delivered_ += moved;
+        bool writeFailed = false;
+        if (t == Transfer::Unsupported) {
+            t = bufferedCopy(file_.fd(), &offset, fd, L - H - moved, &moved, &writeFailed);
+            delivered_ += moved;
+        }
+        if (t == Transfer::Failed)
+            return writeFailure(errno);
+    }
+    file_.close();
+    if (!writeZeros(fd, L - delivered_))
+        return writeFailure(errno);
+    return s;
 }
 
-MediaStatus MediaItem::writeNewFile(const std::string& path) const
+MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
+                             const std::string& destPath)
 {
+    MediaSource source;
+    MediaStatus s = MediaSource::open(containerPath, BeginP, EndP, source);
+    if (!s.ok())
+        return s;
     FileHandle dest;
-    MediaStatus status = createDestination(path, dest);
-    if (!status.ok())
-        return status;
-    const std::int64_t written = writeFully(dest.fd(), data_, std::int64_t(size_));
-    const int error = errno;
-    const bool closed = ::close(dest.release()) == 0;
-    if (written != std::int64_t(size_) || !closed) {
-        ::unlink(path.c_str());
-        status.fault = MediaFault::DestinationNotWritten;
-        status.file = path;
-        status.error = written != std::int64_t(size_) ? error : errno;
+    s = createDestination(destPath, dest);
+    if (!s.ok())
+        return s;
+    s = source.copyTo(dest.fd(), destPath);
+    source.close();
+    if (s.ok() && ::close(dest.release()) != 0) {
+        s.fault = MediaFault::DestinationNotWritten;
+        s.file = destPath;
+        s.error = errno;
     }
-    return status;
+    if (!s.ok()) {
+        dest.close();
+        ::unlink(destPath.c_str());
+    }
+    return s;
 }
 
 bool ExtractMediaSegment(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
                          const std::string& destPath)
 {
     try {
-        MediaItem item;
-        if (!MediaItem::read(containerPath, BeginP, EndP, item).ok())
-            return false;
-        return item.writeNewFile(destPath).ok();
+        return extractMediaItem(containerPath, BeginP, EndP, destPath).ok();
     } catch (...) {
         return false;
     }

@@ -1,49 +1,57 @@
 #pragma once
-// One media item taken out of its container: the byte range read whole
-// into memory, its head descrambled.
+// One media item of a container: its byte range checked, then copied out
+// with the head descrambled.
 #include "media/file_access.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace zandrel::media {
 
-class MediaItem {
+class MediaSource {
 public:
-    MediaItem() = default;
-    MediaItem(MediaItem&& other) noexcept;
-    MediaItem& operator=(MediaItem&& other) noexcept;
-    MediaItem(const MediaItem&) = delete;
-    MediaItem& operator=(const MediaItem&) = delete;
-    ~MediaItem();
+    // Checks the range (BeginP < EndP, BeginP >= 0) before touching the
+    // container, then opens it and checks that EndP lies inside it.
+    static MediaStatus open(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
+                            MediaSource& out);
 
-    // Reads bytes BeginP (included) to EndP (excluded) of the container
-    // with one allocation and one read, and descrambles the head. Bytes the
-    // read did not deliver stay zero; that is not a failure.
-    static MediaStatus read(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
-                            MediaItem& out);
+    std::int64_t length() const noexcept { return std::int64_t(EndP_) - BeginP_; }
+    std::int64_t containerSize() const noexcept { return containerSize_; }
 
-    const std::uint8_t* data() const noexcept { return data_; }
-    std::size_t size() const noexcept { return size_; }
-    std::size_t delivered() const noexcept { return delivered_; } // bytes the read gave
-    std::string_view bytes() const noexcept { return {reinterpret_cast<const char*>(data_), size_}; }
+    // Writes the plain item to fd from its current position: the head
+    // descrambled, the rest as stored, and a zero for every byte the
+    // container did not deliver (a container that shrank meanwhile); that is
+    // not a failure. destName names fd in messages. The tail is copied by the
+    // kernel where it can, so a large item never passes through this process.
+    MediaStatus copyTo(int fd, const std::string& destName);
 
-    // Writes the item as the new file path (see createDestination); a file
-    // that could not be written in full is removed again.
-    MediaStatus writeNewFile(const std::string& path) const;
+    // Plain bytes [offset, offset + count) of the item into buffer; returns
+    // how many the container delivered.
+    std::int64_t readPlain(std::int64_t offset, void* buffer, std::int64_t count) const;
+
+    // Bytes the last copyTo read from the container.
+    std::int64_t delivered() const noexcept { return delivered_; }
+
+    void close() noexcept { file_.close(); }
 
 private:
-    void reset() noexcept;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t delivered_ = 0;
+    MediaStatus status() const;
+    FileHandle file_;
+    std::string path_;
+    std::int32_t BeginP_ = 0;
+    std::int32_t EndP_ = 0;
+    std::int64_t containerSize_ = -1;
+    std::int64_t delivered_ = 0;
 };
 
 // Copies the item into a new file destPath, its head descrambled. True when
-// destPath now holds all EndP - BeginP plain bytes. Never throws.
+// destPath now holds all EndP - BeginP plain bytes; a destination that could
+// not be written in full is removed. Never throws.
 bool ExtractMediaSegment(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
                          const std::string& destPath);
+
+// The same with the reason for a failure.
+MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
+                             const std::string& destPath);
 
 } // namespace zandrel::media

@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -85,8 +86,8 @@ TEST_F(Extract, RangesAgainstTheContainer)
         if (c.ok) {
             EXPECT_EQ(std::filesystem::file_size(dest()), std::uintmax_t(c.end - c.begin));
         }
-        MediaItem item;
-        EXPECT_EQ(MediaItem::read(container(), c.begin, c.end, item).fault, c.fault);
+        std::filesystem::remove(dest());
+        EXPECT_EQ(extractMediaItem(container(), c.begin, c.end, dest()).fault, c.fault);
     }
 }
 
@@ -110,14 +111,69 @@ TEST_F(Extract, ContainerProblemsCreateNoFile)
     for (const auto& c : cases) {
         EXPECT_FALSE(ExtractMediaSegment(c.path, 0, 10, dest())) << c.path;
         EXPECT_FALSE(std::filesystem::exists(dest())) << c.path;
-        MediaItem item;
-        const MediaStatus status = MediaItem::read(c.path, 0, 10, item);
+        const MediaStatus status = extractMediaItem(c.path, 0, 10, dest());
         EXPECT_EQ(status.fault, c.fault) << c.path;
+        EXPECT_FALSE(std::filesystem::exists(dest())) << c.path;
         EXPECT_NE(status.message().find(c.path), std::string::npos) << status.message();
     }
 
     holder.close();
     EXPECT_TRUE(ExtractMediaSegment(container(), 0, 10, dest()));
+}
+
+TEST_F(Extract, BytesTheContainerNoLongerHasComeOutAsZeros)
+{
+    const std::string movie = pattern(30000);
+    for (const std::size_t kept : {std::size_t(20000), std::size_t(100), std::size_t(0)}) {
+        std::filesystem::remove(container());
+        ContainerWriter writer(dataDir());
+        const ContainerItem item = writer.add(movie);
+        writer.finish();
+
+        MediaSource source;
+        ASSERT_TRUE(MediaSource::open(container(), item.BeginP, item.EndP, source).ok());
+        std::filesystem::resize_file(container(), kept); // shrinks while open
+        FileHandle out(::open(dest().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+        ASSERT_TRUE(source.copyTo(out.fd(), dest()).ok()) << kept;
+        out.close();
+        EXPECT_EQ(source.delivered(), std::int64_t(kept));
+        EXPECT_EQ(readFile(dest()), movie.substr(0, kept) + std::string(movie.size() - kept, '\0')) << kept;
+    }
+}
+
+TEST_F(Extract, CopiesToAnyKindOfDescriptor)
+{
+    const std::string movie = pattern(200000);
+    ContainerWriter writer(dataDir());
+    const ContainerItem item = writer.add(movie);
+    writer.finish();
+    auto copy = [&](int fd) {
+        MediaSource source;
+        return MediaSource::open(container(), item.BeginP, item.EndP, source).ok() && source.copyTo(fd, "out").ok();
+    };
+
+    // A file opened for appending, which the kernel's copy refuses.
+    FileHandle appending(::open(dest().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600));
+    ASSERT_TRUE(copy(appending.fd()));
+    appending.close();
+    EXPECT_EQ(readFile(dest()), movie);
+
+    // A pipe, as when the movie goes to standard output.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, std::size_t(n));
+    });
+    const bool ok = copy(fds[1]);
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(received, movie);
 }
 
 TEST_F(Extract, ReadersShareAContainer)
