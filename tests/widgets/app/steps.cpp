@@ -12,13 +12,14 @@
 
 namespace steps {
 
-Window::Window()
+Window::Window(zandrel::media::MediaLookup lookup)
 {
     auto fake = std::make_unique<viewer::FakeMovieViewer>();
     viewer = fake.get();
     zandrel::app::MainWindowServices services;
     services.dialogs = &dialogs;
     services.viewer = std::move(fake);
+    services.lookupMedia = std::move(lookup);
     window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
 }
 

@@ -15,7 +15,7 @@ namespace steps {
 
 // A main window with fake dialogs and a fake viewer, not yet shown.
 struct Window {
-    Window();
+    explicit Window(zandrel::media::MediaLookup lookup = {});
     ~Window();
 
     zandrel::app::TfrmMain* operator->() const { return window.get(); }
