@@ -18,6 +18,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <functional>
@@ -29,6 +31,20 @@ namespace viewer {
 namespace {
 constexpr char kEventPrefix[] = "zandrel-event:";
 }
+
+// Movies may ask for any URL; the page only ever needs its own scheme (and
+// in-memory data: and blob: URLs, which never reach this point).
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().scheme() != QLatin1String(kScheme)) {
+            qCInfo(lcViewer) << "request refused:" << info.requestUrl().toString();
+            info.block(true);
+        }
+    }
+};
 
 class ViewerPage : public QWebEnginePage {
 public:
@@ -98,6 +114,7 @@ WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : Movi
     m_profile = new QWebEngineProfile;
     m_handler = new ViewerSchemeHandler(dir, this);
     m_profile->installUrlSchemeHandler(kScheme, m_handler);
+    m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(m_profile));
     m_handler->publish(QStringLiteral("blank.swf"), blankMovie(), "application/x-shockwave-flash");
 
     m_view = new QWebEngineView;
