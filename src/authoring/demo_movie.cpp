@@ -1,0 +1,217 @@
+#include "authoring/demo_movie.h"
+
+#include "authoring/speech.h"
+#include "authoring/swf_writer.h"
+#include "platform/error.h"
+
+namespace authoring {
+
+namespace {
+
+constexpr int kWidth = 600, kHeight = 400; // stage, pixels
+constexpr int kTwips = 20;
+constexpr int kSoundRate = 11025;          // plenty for speech, half the size of 22 kHz
+constexpr const char* kLastValueVariable = "lastPlaySound";
+constexpr const char* kSoundObjectVariable = "narration";
+constexpr const char* kNeverSeen = "\x01unset";
+
+int32_t px(double v)
+{
+    return int32_t(v * kTwips);
+}
+
+Rect pxRect(double x0, double y0, double x1, double y1)
+{
+    return {px(x0), px(x1), px(y0), px(y1)};
+}
+
+// Mixes an 0xRRGGBB colour with white; amount 0 keeps it, 1 gives white.
+Rgba lighter(uint32_t rgb, double amount, uint8_t alpha = 255)
+{
+    const Rgba c = Rgba::fromRgb(rgb, alpha);
+    auto mix = [amount](uint8_t v) { return uint8_t(v + (255 - v) * amount); };
+    return {mix(c.r), mix(c.g), mix(c.b), alpha};
+}
+
+Shape banknoteShape(const DemoNote& note)
+{
+    Shape s;
+    const Rect body = pxRect(30, 30, 570, 290);
+    s.fills.push_back(FillStyle::linearGradient(body, {{0, Rgba::fromRgb(note.primaryColour)},
+                                                       {128, lighter(note.primaryColour, 0.45)},
+                                                       {255, Rgba::fromRgb(note.primaryColour)}}));
+    s.fills.push_back(FillStyle::solid(Rgba::fromRgb(note.secondaryColour, 120))); // emblem, thread
+    s.fills.push_back(FillStyle::solid(lighter(note.primaryColour, 0.8, 90)));     // watermark oval
+    s.lines.push_back({uint16_t(px(4)), Rgba::fromRgb(note.secondaryColour)});
+    s.lines.push_back({uint16_t(px(2)), Rgba::fromRgb(note.secondaryColour, 200)});
+    s.lines.push_back({uint16_t(px(2)), Rgba{255, 255, 255, 170}});
+
+    Path& p = s.path;
+    p.setStyle(0, 1, 1);
+    p.roundedRect(body, px(14));
+    p.setStyle(0, 0, 2);
+    p.roundedRect(pxRect(44, 44, 556, 276), px(8));
+    p.setStyle(0, 2, 0);
+    p.rect(pxRect(150, 30, 158, 290));
+    p.setStyle(0, 2, 3);
+    p.circle(px(440), px(160), px(68));
+    p.setStyle(0, 3, 0);
+    p.circle(px(250), px(160), px(44));
+    return s;
+}
+
+// Runs once per call site: on the first frame and on every pass of the
+// watch loop. Acts only when VPlaySound differs from the value last seen,
+// so the trace marks the start and every change.
+void appendNarrationCheck(ActionBuilder& a, bool withSound)
+{
+    const auto done = a.newLabel(), female = a.newLabel(), male = a.newLabel();
+    a.pushVariable(kPlaySoundVariable).pushVariable(kLastValueVariable).stringEquals().ifTrue(done);
+
+    a.assign(kLastValueVariable, [](ActionBuilder& b) { b.pushVariable(kPlaySoundVariable); });
+    a.push("VPlaySound=").pushVariable(kPlaySoundVariable).stringAdd().trace();
+    a.stopSounds();
+    a.pushVariable(kPlaySoundVariable).push("0").stringEquals().ifTrue(female);
+    a.pushVariable(kPlaySoundVariable).push("1").stringEquals().ifTrue(male);
+    a.assign(kStatusVariable, kStatusOff).jump(done);
+
+    auto speak = [&](const char* soundName) {
+        if (!withSound)
+            return;
+        a.push(soundName).callMethodOn(kSoundObjectVariable, "attachSound", 1).pop();
+        a.callMethodOn(kSoundObjectVariable, "start", 0).pop();
+    };
+    a.bind(female).assign(kStatusVariable, kStatusFemale);
+    speak(kFemaleSoundName);
+    a.jump(done);
+    a.bind(male).assign(kStatusVariable, kStatusMale);
+    speak(kMaleSoundName);
+    a.bind(done);
+}
+
+} // namespace
+
+bool demoNarrationAvailable(const MovieOptions& options)
+{
+    return options.narration && findSpeechSynthesizer(options.speechProgram).has_value();
+}
+
+std::string demoNarrationText(const DemoNote& note)
+{
+    return note.narration.empty() ? "这是" + note.caption + "。" : note.narration;
+}
+
+std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& options)
+{
+    if (note.caption.empty())
+        throw zandrel::Error("a demo movie needs a caption");
+
+    // Glyphs: the caption, the denomination and what VPlaySound can show.
+    const std::string glyphText = note.caption + note.denomination + "-0123456789";
+    std::optional<FontFile> fontFile = options.captionFont;
+    if (!fontFile)
+        fontFile = findFontCovering(glyphText);
+    if (!fontFile) {
+        throw zandrel::Error("no installed font has every character of \"" + note.caption +
+                             "\"; install a Chinese font such as fonts-noto-cjk");
+    }
+    const Font font = loadFontGlyphs(*fontFile, glyphText, FontTag::DefineFont3, "Zandrel Demo");
+
+    std::optional<Pcm> female, male;
+    if (options.narration) {
+        if (const auto synth = findSpeechSynthesizer(options.speechProgram)) {
+            const std::string sentence = demoNarrationText(note);
+            female = downsample(synthesizeMandarin(*synth, sentence, Voice::Female), kSoundRate);
+            male = downsample(synthesizeMandarin(*synth, sentence, Voice::Male), kSoundRate);
+        }
+    }
+    const bool withSound = female && male;
+
+    SwfWriter swf(8, kWidth, kHeight, 12.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(0xF2EEE4);
+
+    if (withSound) {
+        const uint16_t f = swf.defineSound(Sound::fromPcm16(female->samples, female->sampleRate));
+        const uint16_t m = swf.defineSound(Sound::fromPcm16(male->samples, male->sampleRate));
+        swf.exportAssets({{f, kFemaleSoundName}, {m, kMaleSoundName}});
+    }
+
+    swf.placeObject(1, swf.defineShape(banknoteShape(note)));
+
+    const uint16_t fontId = swf.defineFont(font, FontTag::DefineFont3);
+    EditText denomination;
+    denomination.fontId = fontId;
+    denomination.useOutlines = true;
+    denomination.height = uint16_t(px(44));
+    denomination.colour = {255, 255, 255, 235};
+    denomination.initialText = note.denomination;
+    denomination.hasLayout = true;
+    denomination.bounds = pxRect(0, 0, 220, 60);
+    if (!note.denomination.empty()) {
+        denomination.align = 0;
+        swf.placeObject(2, swf.defineEditText(denomination), Matrix::translate(px(56), px(50)));
+        denomination.align = 1;
+        swf.placeObject(3, swf.defineEditText(denomination), Matrix::translate(px(324), px(212)));
+    }
+
+    EditText caption;
+    caption.fontId = fontId;
+    caption.useOutlines = true;
+    caption.height = uint16_t(px(24));
+    caption.colour = Rgba::fromRgb(0x222222);
+    caption.initialText = note.caption;
+    caption.wordWrap = caption.multiline = true;
+    caption.hasLayout = true;
+    caption.align = 2;
+    caption.bounds = pxRect(0, 0, 560, 62);
+    swf.placeObject(4, swf.defineEditText(caption), Matrix::translate(px(20), px(298)));
+
+    // The status words use a device font on purpose: the player must be
+    // given a Chinese font by its host to show them.
+    EditText status;
+    status.fontId = swf.defineDeviceFont("_sans");
+    status.height = uint16_t(px(18));
+    status.colour = Rgba::fromRgb(0x404040);
+    status.variable = kStatusVariable;
+    status.bounds = pxRect(0, 0, 300, 28);
+    swf.placeObject(5, swf.defineEditText(status), Matrix::translate(px(30), px(364)));
+
+    EditText value;
+    value.fontId = fontId;
+    value.useOutlines = true;
+    value.height = uint16_t(px(18));
+    value.colour = Rgba::fromRgb(0x404040);
+    value.variable = kPlaySoundVariable;
+    value.hasLayout = true;
+    value.align = 1;
+    value.bounds = pxRect(0, 0, 150, 28);
+    swf.placeObject(6, swf.defineEditText(value), Matrix::translate(px(420), px(364)));
+
+    // Frame 1 sets up and reports the starting value; frames 2 and 3 loop,
+    // so a value changed later (by a host that can set variables) is seen.
+    ActionBuilder init;
+    init.assign(kLastValueVariable, kNeverSeen);
+    if (withSound) {
+        init.assign(kSoundObjectVariable, [](ActionBuilder& b) {
+            b.pushVariable("_root").push(1).push("Sound").newObject();
+        });
+    }
+    appendNarrationCheck(init, withSound);
+    swf.doAction(init);
+    swf.showFrame();
+
+    ActionBuilder watch;
+    appendNarrationCheck(watch, withSound);
+    swf.doAction(watch);
+    swf.showFrame();
+
+    ActionBuilder loop;
+    loop.gotoFrame(1).play();
+    swf.doAction(loop);
+    swf.showFrame();
+
+    return swf.finish(options.compress);
+}
+
+} // namespace authoring

@@ -1,0 +1,122 @@
+// The movie writer's byte layout: bit fields, tag headers, branches and
+// shape outlines, checked by reading the bytes back.
+#include <gtest/gtest.h>
+
+#include "authoring/swf_writer.h"
+#include "platform/error.h"
+#include "swf_reader.h"
+
+using namespace authoring;
+
+TEST(SwfWriter, BitFieldsCountTheSignBit)
+{
+    struct Case {
+        int32_t value;
+        int bits;
+    } cases[] = {{0, 1}, {1, 2}, {-1, 1}, {-2, 2}, {255, 9}, {-256, 9}, {11000, 15}, {65535, 17}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BitWriter::signedBits(c.value), c.bits) << c.value;
+
+    // The stage rectangle of a 550 x 400 movie starts with 0x78 (15 bits).
+    BitWriter w;
+    w.writeRect({0, 11000, 0, 8000});
+    ASSERT_FALSE(w.bytes().empty());
+    EXPECT_EQ(w.bytes()[0], 0x78);
+    swftest::BitReader r(w.bytes());
+    const int n = int(r.bits(5));
+    EXPECT_EQ(r.sbits(n), 0);
+    EXPECT_EQ(r.sbits(n), 11000);
+    EXPECT_EQ(r.sbits(n), 0);
+    EXPECT_EQ(r.sbits(n), 8000);
+}
+
+TEST(SwfWriter, MovieHeaderAndTagWalk)
+{
+    for (bool compress : {false, true}) {
+        SwfWriter swf(8, 550, 400, 12.0);
+        swf.fileAttributes(0);
+        swf.setBackgroundColor(0x102030);
+        const std::vector<uint8_t> shortBody(62, 7), longBody(63, 7);
+        swf.tag(200, shortBody);
+        swf.tag(201, longBody);
+        swf.showFrame();
+        swf.showFrame();
+        const auto file = swf.finish(compress);
+
+        const swftest::Movie m = swftest::readMovie(file);
+        EXPECT_EQ(m.signature, compress ? 'C' : 'F');
+        EXPECT_EQ(m.version, 8);
+        EXPECT_EQ(m.declaredLength, m.actualLength);
+        if (!compress) {
+            EXPECT_EQ(m.declaredLength, file.size());
+        }
+        EXPECT_EQ(m.stageWidth, 11000);
+        EXPECT_EQ(m.stageHeight, 8000);
+        EXPECT_EQ(m.frameRate, 0x0C00);
+        EXPECT_EQ(m.frameCount, 2);
+        EXPECT_TRUE(m.endsWithEndTag);
+        std::vector<uint16_t> codes;
+        for (const auto& t : m.tags)
+            codes.push_back(t.code);
+        EXPECT_EQ(codes, (std::vector<uint16_t>{69, 9, 200, 201, 1, 1, 0}));
+        EXPECT_EQ(m.tags[2].body, shortBody);
+        EXPECT_EQ(m.tags[3].body, longBody);
+    }
+    // The long header is used from 63 bytes on: UI16 with 0x3F, then UI32.
+    SwfWriter swf(6, 10, 10, 1.0);
+    swf.tag(5, std::vector<uint8_t>(63, 0));
+    const auto file = swf.finish(false);
+    const size_t tagStart = file.size() - 2 /*End*/ - 63 - 6;
+    EXPECT_EQ(file[tagStart], uint8_t((5 << 6) | 0x3F));
+    EXPECT_EQ(file[tagStart + 2], 63);
+}
+
+TEST(SwfWriter, BranchOffsetsCountFromTheEndOfTheBranch)
+{
+    ActionBuilder a;
+    const auto skip = a.newLabel();
+    a.pushBool(true).ifTrue(skip).push("x").trace().bind(skip).stop();
+    const auto code = a.bytes();
+    // Push true (5 bytes), If (5 bytes), Push "x" (6 bytes), Trace (1), Stop (1), end (1).
+    ASSERT_EQ(code.size(), 19u);
+    EXPECT_EQ(code[5], 0x9D);
+    EXPECT_EQ(code[8] | (code[9] << 8), 7); // over the push and the trace
+    EXPECT_EQ(code[17], 0x07);
+    EXPECT_EQ(code.back(), 0x00);
+
+    ActionBuilder unbound;
+    unbound.jump(unbound.newLabel());
+    EXPECT_THROW(unbound.bytes(), zandrel::Error);
+}
+
+TEST(SwfWriter, ShapeOutlinesCloseWhereTheyStart)
+{
+    Shape s;
+    s.fills.push_back(FillStyle::solid({255, 0, 0, 255}));
+    s.fills.push_back(FillStyle::linearGradient({0, 2000, 0, 1000}, {{0, {}}, {255, {255, 255, 255, 255}}}));
+    s.lines.push_back({40, {0, 0, 0, 255}});
+    s.path.setStyle(0, 1, 1);
+    s.path.roundedRect({100, 3000, 200, 1800}, 160);
+    s.path.setStyle(0, 2, 0);
+    s.path.circle(-500, 700, 400);
+    s.path.setStyle(0, 0, 1);
+    s.path.moveTo(0, 0);
+    s.path.lineTo(0, 30000); // vertical
+    s.path.lineTo(-60000, 30000); // horizontal, 17 bits
+    s.path.closeContour();
+
+    SwfWriter swf(8, 100, 100, 12);
+    swf.placeObject(1, swf.defineShape(s));
+    const auto m = swftest::readMovie(swf.finish(false));
+    ASSERT_EQ(m.tags[0].code, 32);
+    const auto contours = swftest::readShapeContours(m.tags[0]);
+    ASSERT_EQ(contours.size(), 3u);
+    const int expectedEdges[] = {8, 8, 3};
+    for (size_t i = 0; i < contours.size(); ++i) {
+        EXPECT_EQ(contours[i].endX, contours[i].startX) << i;
+        EXPECT_EQ(contours[i].endY, contours[i].startY) << i;
+        EXPECT_EQ(contours[i].edges, expectedEdges[i]) << i;
+    }
+    EXPECT_EQ(contours[1].startX, -100);
+    EXPECT_EQ(contours[1].startY, 700);
+}
