@@ -13,7 +13,8 @@ namespace viewer {
 inline constexpr char kScheme[] = "zandrel";
 
 // Registers the scheme with Chromium. Must run before the QApplication is
-// created; calling it more than once is harmless.
+// created; linking the viewer does it during static initialisation already.
+// Calling it more than once is harmless.
 void registerSchemes();
 
 // zandrel://viewer/<path>

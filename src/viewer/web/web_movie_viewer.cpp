@@ -30,7 +30,12 @@ namespace viewer {
 
 namespace {
 constexpr char kEventPrefix[] = "zandrel-event:";
-}
+
+// Chromium takes custom schemes only before the application object exists;
+// registering while static objects are set up is early enough for every
+// program that uses this viewer.
+const bool schemesRegistered = (registerSchemes(), true);
+} // namespace
 
 // Movies may ask for any URL; the page only ever needs its own scheme (and
 // in-memory data: and blob: URLs, which never reach this point).
@@ -105,6 +110,7 @@ QString locateRuffle()
 
 WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : MovieViewer(parent)
 {
+    Q_ASSERT(schemesRegistered);
     const QString dir = ruffleDir.isEmpty() ? locateRuffle() : ruffleDir;
     if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
         throw zandrel::Error("the movie player's files (ruffle.js) are not installed; run scripts/setup"
