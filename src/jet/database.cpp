@@ -72,7 +72,7 @@ std::unique_ptr<Database> Database::load(Reader& reader)
 {
     std::unique_ptr<Database> database(new Database);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     database->d->db.reset(raw);
     if (rc != SQLITE_OK)
         throw Error("Could not create the in-memory database.");
