@@ -1,0 +1,216 @@
+// The real player in Chromium. Every test starts its own page and player,
+// which takes seconds on a small machine, so each one checks several steps.
+#include "viewer/web/web_movie_viewer.h"
+
+#include "authoring/demo_movie.h"
+#include "authoring/swf_writer.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 400;
+
+class WebMovieViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        player = std::make_unique<viewer::WebMovieViewer>();
+        QObject::connect(player.get(), &viewer::WebMovieViewer::traced,
+                         [this](const QString& text) { traces << text; });
+        window.resize(kWidth, kHeight);
+        player->widget()->setParent(&window);
+        player->widget()->setGeometry(0, 0, kWidth, kHeight);
+        window.show();
+        QSignalSpy ready(player.get(), &viewer::WebMovieViewer::ready);
+        ASSERT_TRUE(player->isReady() || ready.wait(60000)) << "the player did not start";
+    }
+
+    void TearDown() override { player.reset(); }
+
+    QString save(const QString& name, const std::vector<uint8_t>& movie)
+    {
+        const QString path = dir.filePath(name);
+        testsupport::writeFile(path.toStdString(), std::string(movie.begin(), movie.end()));
+        return path;
+    }
+
+    // Shows the movie with VPlaySound as the program does, until it is drawn.
+    void play(const QString& path, const QString& narration)
+    {
+        QSignalSpy shown(player.get(), &viewer::WebMovieViewer::movieShown);
+        player->setMovie(path);
+        player->setVariable(QStringLiteral("VPlaySound"), narration);
+        ASSERT_TRUE(shown.wait(30000)) << "not shown: " << path.toStdString();
+        QTest::qWait(250); // a few frames more
+    }
+
+    bool traced(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return traces.contains(text); }, 10000);
+    }
+
+    QImage pixels() { return player->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    static int count(const QImage& image, const std::function<bool(QRgb)>& wanted)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += wanted(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    QWidget window;
+    std::unique_ptr<viewer::WebMovieViewer> player;
+    QStringList traces;
+};
+
+std::vector<uint8_t> demoMovie()
+{
+    authoring::DemoNote note;
+    note.caption = "[壹佰圆 1999]";
+    note.denomination = "100";
+    note.primaryColour = 0x2F6B4F;
+    authoring::MovieOptions options;
+    options.narration = false;
+    return authoring::makeDemoMovie(note, options);
+}
+
+TEST_F(WebMovieViewerTest, PlaysTheMovieWithItsVariableAndPassesChangesOn)
+{
+    const QString path = save(QStringLiteral("note.swf"), demoMovie());
+    struct Case {
+        bool live;
+        const char* first;
+        const char* later;
+    };
+    for (const Case& c : {Case{true, "1", "-1"}, Case{false, "0", "1"}}) {
+        SCOPED_TRACE(c.live ? "live" : "reloaded");
+        traces.clear();
+        player->setLiveVariables(c.live);
+        play(path, QLatin1String(c.first));
+        EXPECT_TRUE(traced(QStringLiteral("VPlaySound=") + QLatin1String(c.first))) << traces.join('|').toStdString();
+        EXPECT_EQ(player->isLive(), c.live);
+
+        // The note's green body, not only the white stage.
+        const int green = count(pixels(), [](QRgb p) {
+            return qAbs(qRed(p) - 0x2F) < 24 && qAbs(qGreen(p) - 0x6B) < 24 && qAbs(qBlue(p) - 0x4F) < 24;
+        });
+        EXPECT_GT(green, kWidth * kHeight / 20);
+
+        QSignalSpy loaded(player.get(), &viewer::WebMovieViewer::movieLoaded);
+        QSignalSpy applied(player.get(), &viewer::WebMovieViewer::variableApplied);
+        player->setVariable(QStringLiteral("VPlaySound"), QLatin1String(c.later));
+        EXPECT_TRUE(traced(QStringLiteral("VPlaySound=") + QLatin1String(c.later))) << traces.join('|').toStdString();
+        ASSERT_TRUE(applied.count() > 0 || applied.wait(5000));
+        EXPECT_EQ(applied.first().at(2).toBool(), c.live);
+        // A live change leaves the movie running; otherwise it starts again.
+        QTest::qWait(200);
+        EXPECT_EQ(loaded.count(), c.live ? 0 : 1);
+    }
+}
+
+// Chinese text in a device font, and the same movie with the text removed.
+std::vector<uint8_t> deviceFontMovie(const std::string& text)
+{
+    authoring::SwfWriter swf(8, kWidth, kHeight, 12.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::EditText field;
+    field.fontId = swf.defineDeviceFont("宋体");
+    field.height = 40 * 20;
+    field.colour = authoring::Rgba::fromRgb(0x000000);
+    field.bounds = {0, 500 * 20, 0, 60 * 20};
+    field.initialText = text;
+    swf.placeObject(1, swf.defineEditText(field), authoring::Matrix::translate(40 * 20, 150 * 20));
+    swf.showFrame();
+    return swf.finish(true);
+}
+
+TEST_F(WebMovieViewerTest, ShowsChineseTextInDeviceFonts)
+{
+    auto dark = [](QRgb p) { return qGray(p) < 128; };
+    play(save(QStringLiteral("empty.swf"), deviceFontMovie("")), QStringLiteral("0"));
+    const int without = count(pixels(), dark);
+    play(save(QStringLiteral("text.swf"), deviceFontMovie("解说开关中文")), QStringLiteral("0"));
+    EXPECT_GT(count(pixels(), dark), without + 500) << "the Chinese glyphs were not drawn";
+}
+
+TEST_F(WebMovieViewerTest, RightButtonOpensNoMenu)
+{
+    play(save(QStringLiteral("note.swf"), demoMovie()), QStringLiteral("-1"));
+    QWidget* target = player->widget()->focusProxy() ? player->widget()->focusProxy() : player->widget();
+    const QImage before = pixels();
+    // Shift is the player's own way through to the browser's menu.
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QTest::mousePress(target, Qt::RightButton, modifiers, QPoint(kWidth / 2, kHeight / 2));
+        QTest::mouseRelease(target, Qt::RightButton, modifiers, QPoint(kWidth / 2, kHeight / 2));
+        QTest::qWait(400);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
+        EXPECT_EQ(pixels(), before) << "something was drawn over the movie";
+    }
+}
+
+// What the page can read: the current movie and the player's code, nothing
+// else on the machine (a movie can ask for any URL).
+TEST_F(WebMovieViewerTest, PageReachesOnlyItsOwnFiles)
+{
+    const std::vector<uint8_t> movie = demoMovie();
+    play(save(QStringLiteral("first.swf"), movie), QStringLiteral("0"));
+    const QString second = save(QStringLiteral("second.swf"), movie);
+    play(second, QStringLiteral("0"));
+    const QString hostFile = save(QStringLiteral("secret.txt"), {'s', 'e', 'c', 'r', 'e', 't'});
+
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost));
+
+    struct Case {
+        QString url;
+        bool readable;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("zandrel://viewer/movie/2.swf"), true},
+        {QStringLiteral("zandrel://viewer/ruffle/ruffle.js"), true},
+        {QStringLiteral("zandrel://viewer/movie/1.swf"), false},
+        {QStringLiteral("zandrel://viewer/ruffle/package.json"), false},
+        {QStringLiteral("zandrel://viewer/ruffle/%2E%2E/package.json"), false},
+        {QStringLiteral("zandrel://viewer/ruffle/..%2Fpackage.json"), false},
+        {QStringLiteral("zandrel://other/index.html"), false},
+        {QUrl::fromLocalFile(hostFile).toString(), false},
+        {QUrl::fromLocalFile(second).toString(), false},
+        {QStringLiteral("http://127.0.0.1:%1/movie.swf").arg(elsewhere.serverPort()), false},
+    };
+    for (const Case& c : cases) {
+        QVariant answer;
+        bool done = false;
+        player->view()->page()->runJavaScript(
+            QStringLiteral("(function(u){try{const x=new XMLHttpRequest();x.open('GET',u,false);x.send();"
+                           "return x.status===200?'read':'status '+x.status;}catch(e){return 'refused';}})(%1)")
+                .arg(QStringLiteral("'%1'").arg(c.url)),
+            [&](const QVariant& v) {
+                answer = v;
+                done = true;
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        EXPECT_EQ(answer.toString() == QLatin1String("read"), c.readable)
+            << c.url.toStdString() << ": " << answer.toString().toStdString();
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(elsewhere.hasPendingConnections()) << "a request left the page";
+}
+
+} // namespace

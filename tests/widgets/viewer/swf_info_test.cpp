@@ -1,0 +1,116 @@
+#include "viewer/swf_info.h"
+#include "viewer/wrapper_movie.h"
+
+#include "authoring/swf_writer.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytes(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+struct MovieCase {
+    const char* name;
+    int version;
+    bool compress;
+    uint32_t attributes; // FileAttributes flags, or ~0u for none
+    bool actionScript3;
+};
+
+class SwfInfoTest : public ::testing::TestWithParam<MovieCase> {};
+
+TEST_P(SwfInfoTest, ReadsStageBackgroundAndScriptGeneration)
+{
+    const MovieCase& c = GetParam();
+    authoring::SwfWriter swf(c.version, 640, 480, 24.0);
+    if (c.attributes != ~0u)
+        swf.fileAttributes(c.attributes);
+    swf.setBackgroundColor(0x336699);
+    swf.setBackgroundColor(0x000000); // only the first one counts
+    swf.showFrame();
+    swf.showFrame();
+    const viewer::SwfInfo info = viewer::readSwfInfo(bytes(swf.finish(c.compress)));
+    EXPECT_EQ(info.version, c.version);
+    EXPECT_EQ(info.compressed, c.compress);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_DOUBLE_EQ(info.frameRate, 24.0);
+    EXPECT_EQ(info.frameCount, 2);
+    EXPECT_EQ(info.backgroundRgb, 0x336699u);
+    EXPECT_EQ(info.actionScript3, c.actionScript3);
+    EXPECT_TRUE(info.bodyRead);
+    EXPECT_EQ(info.wrappable(), !c.actionScript3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, SwfInfoTest,
+                         ::testing::Values(MovieCase{"Flash6", 6, false, ~0u, false},
+                                           MovieCase{"Flash8Compressed", 8, true, 0, false},
+                                           MovieCase{"Flash9Avm2", 9, true, 0x08, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SwfInfo, CollectsTheCharactersOfTextFieldsAndScripts)
+{
+    authoring::SwfWriter swf(8, 550, 400, 12.0);
+    authoring::EditText field;
+    field.fontId = swf.defineDeviceFont("宋体");
+    field.bounds = {0, 4000, 0, 400};
+    field.initialText = "解说";
+    swf.placeObject(1, swf.defineEditText(field));
+    authoring::ActionBuilder script;
+    script.assign("status", "开关");
+    swf.doAction(script);
+    swf.showFrame();
+    const QByteArray movie = bytes(swf.finish(true));
+
+    const viewer::SwfInfo info = viewer::readSwfInfo(movie);
+    for (char32_t c : {U'解', U'说', U'开', U'关', U's', U't'})
+        EXPECT_TRUE(info.textCharacters.count(c)) << unsigned(c);
+
+    // Before Flash 6 strings were in the author's code page, not UTF-8.
+    QByteArray flash5 = viewer::blankMovie();
+    flash5[3] = 5;
+    EXPECT_TRUE(viewer::readSwfInfo(flash5).textCharacters.empty());
+}
+
+TEST(SwfInfo, RejectsWhatIsNotAMovie)
+{
+    const QByteArray compressedGarbage = QByteArray("CWS\x08\x20\x00\x00\x00", 8) + QByteArray(24, 'x');
+    for (const QByteArray& input : {QByteArray(), QByteArray("GIF89a\x01\x00\x01\x00", 10),
+                                    QByteArray("FWS\x08\x08\x00\x00\x00", 8), compressedGarbage})
+        EXPECT_THROW(viewer::readSwfInfo(input), zandrel::Error) << input.toHex().toStdString();
+}
+
+TEST(SwfInfo, ToleratesABodyCutShort)
+{
+    QByteArray movie = viewer::blankMovie(300, 200, 0x123456);
+    movie.chop(4);
+    const viewer::SwfInfo info = viewer::readSwfInfo(movie);
+    EXPECT_EQ(info.width, 300);
+    EXPECT_FALSE(info.bodyRead);
+    EXPECT_FALSE(info.wrappable());
+}
+
+TEST(WrapperMovie, TakesTheStageOfTheMovieItHosts)
+{
+    viewer::SwfInfo hosted;
+    hosted.width = 800;
+    hosted.height = 600;
+    hosted.frameRate = 15.5;
+    hosted.backgroundRgb = 0xFFEEDD;
+    const QByteArray wrapper = viewer::wrapperMovie(hosted);
+    const viewer::SwfInfo info = viewer::readSwfInfo(wrapper);
+    EXPECT_EQ(info.width, 800);
+    EXPECT_EQ(info.height, 600);
+    EXPECT_DOUBLE_EQ(info.frameRate, 15.5);
+    EXPECT_EQ(info.backgroundRgb, 0xFFEEDDu);
+    EXPECT_TRUE(info.bodyRead);
+    EXPECT_FALSE(info.actionScript3);
+    EXPECT_TRUE(wrapper.contains("setVar"));
+    EXPECT_TRUE(wrapper.contains("_level1"));
+}
+
+} // namespace
