@@ -28,8 +28,10 @@ constexpr std::size_t MemoHeader = 12;
 constexpr std::size_t MemoInlineLimit = 64; // larger memos go to LVAL pages, as Access and Jackcess do
 constexpr std::size_t LvalChunk = MaxRowSize - 4; // data per row of a multi-page memo
 constexpr std::size_t MaxPasswordUnits = header::PasswordBytes / 2;
-constexpr double MinDate = -657434.0;  // 100-01-01, the first day Access accepts
-constexpr double EndDate = 2958466.0;  // 10000-01-01
+// Access's dates run from 100-01-01 (day -657434; before 1899-12-30 the time
+// of day counts away from zero, down to -657434.99999) to 9999-12-31.
+constexpr double MinDate = -657435.0;
+constexpr double EndDate = 2958466.0;
 constexpr std::uint32_t Magic = 1625;
 
 std::string tableWhere(const std::string& table)
@@ -381,7 +383,7 @@ private:
             break;
         case ColumnType::DateTime: {
             const double d = std::get<OleDate>(cell).days;
-            if (!std::isfinite(d) || d < MinDate || d >= EndDate)
+            if (!std::isfinite(d) || d <= MinDate || d >= EndDate)
                 fail(where() + ": the date lies outside the years 100 to 9999.");
             break;
         }
