@@ -1,0 +1,122 @@
+#include "data/catalog_model.h"
+
+#include "data/catalog_queries.h"
+#include "data/key_caption_list.h"
+#include "data/text_values.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace zandrel {
+
+const char* const CatalogRootCaption = "所有币种";
+
+namespace {
+
+// For each key of the parent level, the lines of the next level whose key
+// begins with that key and "#", in list order. The same lines a scan of the
+// whole next-level list per parent would give, in one pass: every such
+// key ends right before one of the child's "#".
+class ChildIndex {
+public:
+    explicit ChildIndex(const KeyCaptionList& next) : next_(next)
+    {
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            const std::string& key = next[i].name;
+            for (std::size_t p = key.find('#'); p != std::string::npos; p = key.find('#', p + 1))
+                children_[key.substr(0, p)].push_back(i);
+        }
+    }
+
+    const std::vector<std::size_t>& of(const std::string& parentKey) const
+    {
+        static const std::vector<std::size_t> none;
+        const auto it = children_.find(parentKey);
+        return it == children_.end() ? none : it->second;
+    }
+
+    const KeyCaptionList& list() const { return next_; }
+
+private:
+    const KeyCaptionList& next_;
+    std::unordered_map<std::string, std::vector<std::size_t>> children_;
+};
+
+CatalogNode& addClassNode(CatalogNode& parent, const KeyCaptionList::Line& line)
+{
+    CatalogNode node;
+    node.kind = CatalogNode::Kind::Class;
+    node.caption = line.value;
+    node.classKey = line.name;
+    parent.children.push_back(std::move(node));
+    return parent.children.back();
+}
+
+// Adds the classes below parentKey from levels[depth] on, each followed by
+// its own entries, as the levels nest.
+void addClassLevel(CatalogNode& parent, const std::string& parentKey, const std::vector<ChildIndex>& levels,
+                   std::size_t depth)
+{
+    const ChildIndex& level = levels[depth];
+    for (const std::size_t i : level.of(parentKey)) {
+        const KeyCaptionList::Line& line = level.list()[i];
+        CatalogNode& node = addClassNode(parent, line);
+        if (depth + 1 < levels.size())
+            addClassLevel(node, line.name, levels, depth + 1);
+        AddEntryNodes(line.name, node);
+    }
+}
+
+} // namespace
+
+void BuildCatalogTree(CatalogNode& tree)
+{
+    tree = CatalogNode();
+    tree.kind = CatalogNode::Kind::Root;
+    tree.caption = CatalogRootCaption;
+
+    KeyCaptionList level1;
+    KeyCaptionList level2;
+    KeyCaptionList level3;
+    KeyCaptionList level4;
+    LoadClassLevel1(level1);
+    LoadClassLevel2(level2);
+    LoadClassLevel3(level3);
+    LoadClassLevel4(level4);
+
+    std::vector<ChildIndex> below;
+    below.emplace_back(level2);
+    below.emplace_back(level3);
+    below.emplace_back(level4);
+    for (std::size_t i = 0; i < level1.size(); ++i) {
+        CatalogNode& node = addClassNode(tree, level1[i]);
+        addClassLevel(node, level1[i].name, below, 0);
+        AddEntryNodes(level1[i].name, node);
+    }
+}
+
+void AddEntryNodes(const std::string& classKey, CatalogNode& classNode)
+{
+    KeyCaptionList captions;
+    KeyCaptionList references;
+    LoadEntriesForClass(classKey, captions, references);
+    for (const KeyCaptionList::Line& line : captions.lines()) {
+        CatalogNode node;
+        node.kind = CatalogNode::Kind::Entry;
+        node.refNo = StrToInt(references.value(line.name));
+        node.caption = "[" + line.value + "]";
+        classNode.children.push_back(std::move(node));
+    }
+}
+
+void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
+{
+    list.clear();
+    KeyCaptionList captions;
+    KeyCaptionList references;
+    SearchEntries(keyword, captions, references);
+    for (const KeyCaptionList::Line& line : captions.lines())
+        list.push_back(SearchItem{"[" + line.value + "]", StrToInt(references.value(line.name))});
+}
+
+} // namespace zandrel

@@ -1,0 +1,41 @@
+#pragma once
+// Every read of the catalogue. Each routine runs one statement on
+// dmeDatabase.ADOQuery1 and copies what it needs into the caller's lists or
+// output values. Rows come in the order the catalogue file stores them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/key_caption_list.h"
+
+namespace zandrel {
+
+// The container file and byte range of media item RefNo. True when the
+// query ran; the outputs are written only when a row exists (the first one
+// stored). Any error gives false; outputs written before it stay written.
+bool LookupMediaLocation(std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP, std::int32_t& EndP);
+
+// The classes of one level: class key = caption, one line per captioned
+// class. Errors end the routine quietly; lines added before them stay.
+void LoadClassLevel1(KeyCaptionList& list);
+void LoadClassLevel2(KeyCaptionList& list);
+void LoadClassLevel3(KeyCaptionList& list);
+void LoadClassLevel4(KeyCaptionList& list);
+
+// The entries filed at exactly the class of classKey (not at its
+// sub-classes): captions gets ID = caption, references ID = RefNo text.
+// Errors reach the caller; lines added before them stay.
+void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, KeyCaptionList& references);
+
+// The entries whose caption or keywords contain keyword ("%" and "_" keep
+// their LIKE meaning; letter case of ASCII letters is ignored). Same lists
+// and errors as LoadEntriesForClass.
+void SearchEntries(const std::string& keyword, KeyCaptionList& captions, KeyCaptionList& references);
+
+// Splits a class key "c1#c2#c3#c4" into its levels; a level is set only
+// when its piece is present. Throws zandrel::Error
+// "'<piece>' is not a valid integer value"; levels set before it keep
+// their new values.
+void ParseClassKey(std::string_view key, std::int32_t& c1, std::int32_t& c2, std::int32_t& c3, std::int32_t& c4);
+
+} // namespace zandrel

@@ -1,0 +1,28 @@
+#include "data/database.h"
+
+#include "data/settings.h"
+#include "platform/paths.h"
+
+namespace zandrel {
+
+TdmeDatabase dmeDatabase;
+
+TdmeDatabase::TdmeDatabase() : ADOQuery1(ADOConnection1) {}
+
+void TdmeDatabase::DataModuleCreate(const std::optional<std::string>& installDir)
+{
+    SetupPaths(installDir);
+    LoadDatabaseSettings();
+    ADOQuery1.close();
+    ADOConnection1.close();
+    ConnectionSettings settings;
+    settings.installDir = ExeDir;
+    settings.file = "Database\\Configure.mdb";
+    settings.password = DatabasePassword;
+    settings.shareMode = ShareMode::DenyNone;
+    settings.loginPrompt = false;
+    ADOConnection1.setSettings(std::move(settings));
+    ADOConnection1.open();
+}
+
+} // namespace zandrel

@@ -1,0 +1,46 @@
+#pragma once
+// An ordered list of "name=value" lines: class key = caption, entry ID =
+// caption, entry ID = RefNo. Lines are only ever added through setValue.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zandrel {
+
+class KeyCaptionList {
+public:
+    struct Line {
+        std::string name;  // text before the line's first '='
+        std::string value; // text after it
+    };
+
+    // The set-by-name rule: finds the first line whose name equals name,
+    // ignoring letter case. An empty value deletes that line (if any); any
+    // other value replaces it in place, or is appended as name=value.
+    void setValue(std::string_view name, std::string_view value);
+
+    // The value of the first line called name (letter case ignored), or
+    // empty text when there is none.
+    std::string value(std::string_view name) const;
+    bool contains(std::string_view name) const;
+
+    const std::vector<Line>& lines() const noexcept { return lines_; }
+    std::size_t size() const noexcept { return lines_.size(); }
+    bool empty() const noexcept { return lines_.empty(); }
+    const Line& operator[](std::size_t i) const { return lines_[i]; }
+    // Line i as the text "name=value".
+    std::string text(std::size_t i) const;
+
+private:
+    std::ptrdiff_t find(std::string_view name) const;
+    void reindex();
+
+    std::vector<Line> lines_;
+    // Case-folded name -> position of the first line with that name. Lists
+    // hold thousands of lines, so a linear search per line would be quadratic.
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+} // namespace zandrel

@@ -1,0 +1,124 @@
+// The class tree and the search list built from the catalogue queries.
+#include <gtest/gtest.h>
+
+#include "catalogue_fixture.h"
+#include "data/catalog_model.h"
+#include "data/database.h"
+
+using namespace zandrel;
+using datatest::errorOf;
+using datatest::Installation;
+
+namespace {
+
+// The tree as indented lines: class nodes with their key, entry nodes with
+// their RefNo.
+std::string outline(const CatalogNode& node, int depth = 0)
+{
+    std::string out = std::string(static_cast<std::size_t>(depth) * 2, ' ') + node.caption;
+    if (node.kind == CatalogNode::Kind::Class)
+        out += " {" + node.classKey + "}";
+    if (node.kind == CatalogNode::Kind::Entry)
+        out += " =" + std::to_string(node.refNo);
+    out += "\n";
+    for (const CatalogNode& child : node.children)
+        out += outline(child, depth + 1);
+    return out;
+}
+
+std::string items(const std::vector<SearchItem>& list)
+{
+    std::string out;
+    for (const SearchItem& item : list)
+        out += item.caption + "=" + std::to_string(item.refNo) + "\n";
+    return out;
+}
+
+class CatalogModelTest : public ::testing::Test {
+protected:
+    Installation installation;
+};
+
+// Under every class its sub-classes come first, then its own entries.
+constexpr const char* SampleTree = R"(所有币种
+  人民币 {5}
+    第五套 {5#12}
+      1999年版 {5#12#3}
+        AA冠 {5#12#3#9}
+          [AA100] =1009
+        [O'Brien note] =1006
+      2005年版 {5#12#4}
+        [二版] =1010
+      [100元] =1001
+      [50元] =1002
+    第一套 {5#1}
+    [1元] =1005
+  美元 {7}
+    [Dollar] =1008
+  欧元 {9}
+)";
+
+} // namespace
+
+TEST_F(CatalogModelTest, TheTreeNestsClassesAndTheirOwnEntries)
+{
+    installation.write(datatest::sampleCatalogue());
+    dmeDatabase.DataModuleCreate(installation.dir());
+    CatalogNode tree;
+    tree.children.push_back(CatalogNode()); // whatever was there before goes
+    BuildCatalogTree(tree);
+    EXPECT_EQ(tree.kind, CatalogNode::Kind::Root);
+    EXPECT_EQ(outline(tree), SampleTree);
+    EXPECT_EQ(tree.children[0].children[0].children[2].kind, CatalogNode::Kind::Entry);
+}
+
+TEST_F(CatalogModelTest, WithoutADatabaseTheTreeIsTheRootAlone)
+{
+    EXPECT_NE(errorOf([&] { dmeDatabase.DataModuleCreate(installation.dir()); }), "(no error)");
+    CatalogNode tree;
+    BuildCatalogTree(tree);
+    EXPECT_EQ(outline(tree), "所有币种\n");
+}
+
+TEST_F(CatalogModelTest, AnEntryWithoutRefNoEndsTheTreeThere)
+{
+    // Entry 40 of class 5#12 has an empty RefNo: building stops at it and
+    // keeps the nodes made before.
+    installation.write(datatest::sampleCatalogue().entry(40, std::string("20元"), datatest::Null,
+                                                         std::string("")).file(40, 3));
+    dmeDatabase.DataModuleCreate(installation.dir());
+    CatalogNode tree;
+    EXPECT_EQ(errorOf([&] { BuildCatalogTree(tree); }), "'' is not a valid integer value");
+    EXPECT_EQ(outline(tree), R"(所有币种
+  人民币 {5}
+    第五套 {5#12}
+      1999年版 {5#12#3}
+        AA冠 {5#12#3#9}
+          [AA100] =1009
+        [O'Brien note] =1006
+      2005年版 {5#12#4}
+        [二版] =1010
+      [100元] =1001
+      [50元] =1002
+)");
+}
+
+TEST_F(CatalogModelTest, TheSearchListKeepsResultOrder)
+{
+    installation.write(datatest::sampleCatalogue());
+    dmeDatabase.DataModuleCreate(installation.dir());
+    std::vector<SearchItem> list{{"[old]", 1}};
+    FillSearchList(list, "元");
+    EXPECT_EQ(items(list), "[100元]=1001\n[50元]=1002\n[1元]=1005\n");
+    FillSearchList(list, "no such thing");
+    EXPECT_EQ(items(list), "");
+}
+
+TEST_F(CatalogModelTest, AFailedSearchLeavesTheListEmpty)
+{
+    installation.write(datatest::sampleCatalogue().dropColumn("EntityData", "Keywords"));
+    dmeDatabase.DataModuleCreate(installation.dir());
+    std::vector<SearchItem> list{{"[old]", 1}};
+    EXPECT_EQ(errorOf([&] { FillSearchList(list, "元"); }), "no such column: Keywords");
+    EXPECT_TRUE(list.empty());
+}

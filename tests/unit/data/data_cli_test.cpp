@@ -1,0 +1,134 @@
+// zandrel-cli tree and search, run on a catalogue installation.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QProcess>
+
+#include "catalogue_fixture.h"
+
+using datatest::Catalogue;
+using datatest::Installation;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(ZANDREL_CLI_PATH, arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+// The JSON text in one canonical form (object keys sorted, no spaces).
+std::string json(const std::string& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    return doc.toJson(QJsonDocument::Compact).toStdString();
+}
+
+class DataCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        using I = std::int64_t;
+        using S = std::string;
+        Catalogue c;
+        c.path(1, I(5), I(12)).path(2, I(5)).path(3, I(7));
+        c.classData(1, 5, S("人民币")).classData(1, 7, S("美元")).classData(2, 12, S("第五套"));
+        c.entry(2, S("100元"), S("红色"), S("1001")).file(2, 1);
+        c.entry(1, S("1角"), S("It's"), S("-3")).file(1, 2);
+        c.entry(3, S("\"Dollar\""), S("美"), S("1003")).file(3, 1).file(3, 3);
+        installation.write(c);
+    }
+    QString dir() const { return QString::fromStdString(installation.dir()); }
+
+    Installation installation;
+};
+
+} // namespace
+
+TEST_F(DataCliTest, TreeAsJson)
+{
+    const CliRun run = cli({"--install-dir", dir(), "tree", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json(run.out), json(R"({"kind":"root","caption":"所有币种","children":[
+        {"kind":"class","caption":"人民币","key":"5","children":[
+            {"kind":"class","caption":"第五套","key":"5#12","children":[
+                {"kind":"entry","caption":"[100元]","refno":1001},
+                {"kind":"entry","caption":"[\"Dollar\"]","refno":1003}]},
+            {"kind":"entry","caption":"[1角]","refno":-3}]},
+        {"kind":"class","caption":"美元","key":"7","children":[
+            {"kind":"entry","caption":"[\"Dollar\"]","refno":1003}]}]})"));
+}
+
+TEST_F(DataCliTest, TreeAsText)
+{
+    const CliRun run = cli({"--install-dir", dir(), "tree"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "所有币种\n"
+                       "  人民币 (key 5)\n"
+                       "    第五套 (key 5#12)\n"
+                       "      [100元] (RefNo 1001)\n"
+                       "      [\"Dollar\"] (RefNo 1003)\n"
+                       "    [1角] (RefNo -3)\n"
+                       "  美元 (key 7)\n"
+                       "    [\"Dollar\"] (RefNo 1003)\n");
+}
+
+TEST_F(DataCliTest, SearchAsJsonAndText)
+{
+    const struct {
+        QStringList args;
+        std::string json; // empty: compare text
+        std::string text;
+    } cases[] = {
+        {{"search", "1", "--json"}, R"([{"caption":"[100元]","refno":1001},{"caption":"[1角]","refno":-3}])", ""},
+        {{"search", "--json", "  美 "}, R"([{"caption":"[\"Dollar\"]","refno":1003}])", ""},
+        {{"search", "it's", "--json"}, R"([{"caption":"[1角]","refno":-3}])", ""},
+        {{"search", "none", "--json"}, "[]", ""},
+        {{"search", "1"}, "", "[100元] (RefNo 1001)\n[1角] (RefNo -3)\n"},
+        {{"search", "none"}, "", "No entry matches \"none\".\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun run = cli(QStringList{"--install-dir", dir()} << c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (c.json.empty())
+            EXPECT_EQ(run.out, c.text);
+        else
+            EXPECT_EQ(json(run.out), json(c.json));
+    }
+}
+
+TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
+{
+    for (const QStringList& args : {QStringList{"search"}, QStringList{"search", " \t "}}) {
+        const CliRun run = cli(QStringList{"--install-dir", dir()} << args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("KEYWORD is missing or blank"), std::string::npos) << run.err;
+    }
+    std::filesystem::remove(installation.databaseFile());
+    for (const char* command : {"tree", "search"}) {
+        const CliRun run = cli({"--install-dir", dir(), command, "元"});
+        SCOPED_TRACE(command);
+        if (std::string(command) == "tree") {
+            EXPECT_EQ(run.status, 2); // tree takes no keyword
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "zandrel-cli: Could not find file '" + installation.databaseFile().string() + "'.\n");
+    }
+    const CliRun tree = cli({"--install-dir", dir(), "tree", "--json"});
+    EXPECT_EQ(tree.status, 1);
+    EXPECT_EQ(tree.out, "");
+    EXPECT_NE(tree.err.find("Could not find file"), std::string::npos);
+}
