@@ -81,10 +81,9 @@ protected:
                 onEvent(message.mid(int(sizeof kEventPrefix) - 1));
             return;
         }
-        if (level == ErrorMessageLevel)
-            qCWarning(lcViewer).noquote() << message << source << line;
-        else
-            qCDebug(lcViewer).noquote() << message;
+        // The player's own chatter, errors included (it reports harmless ones
+        // while replacing a movie); failures that matter arrive as events.
+        qCDebug(lcViewer).noquote() << level << message << source << line;
         if (onConsole)
             onConsole(message);
     }
