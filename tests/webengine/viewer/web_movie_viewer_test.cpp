@@ -63,6 +63,20 @@ protected:
 
     QImage pixels() { return player->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+    // The picture once it has stopped changing (a busy machine draws late).
+    QImage steadyPixels()
+    {
+        QImage last = pixels();
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            QImage next = pixels();
+            if (next == last)
+                return next;
+            last = next;
+        }
+        return last;
+    }
+
     static int count(const QImage& image, const std::function<bool(QRgb)>& wanted)
     {
         int n = 0;
@@ -153,7 +167,7 @@ TEST_F(WebMovieViewerTest, RightButtonOpensNoMenu)
 {
     play(save(QStringLiteral("note.swf"), demoMovie()), QStringLiteral("-1"));
     QWidget* target = player->widget()->focusProxy() ? player->widget()->focusProxy() : player->widget();
-    const QImage before = pixels();
+    const QImage before = steadyPixels();
     // Shift is the player's own way through to the browser's menu.
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         QTest::mousePress(target, Qt::RightButton, modifiers, QPoint(kWidth / 2, kHeight / 2));
@@ -161,7 +175,12 @@ TEST_F(WebMovieViewerTest, RightButtonOpensNoMenu)
         QTest::qWait(400);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
-        EXPECT_EQ(pixels(), before) << "something was drawn over the movie";
+        const QImage after = steadyPixels();
+        if (after != before) {
+            after.save(dir.filePath(QStringLiteral("after-right-click.png")));
+            ADD_FAILURE() << "something was drawn over the movie, see " << dir.path().toStdString();
+            dir.setAutoRemove(false);
+        }
     }
 }
 
@@ -211,6 +230,16 @@ TEST_F(WebMovieViewerTest, PageReachesOnlyItsOwnFiles)
     }
     QTest::qWait(100);
     EXPECT_FALSE(elsewhere.hasPendingConnections()) << "a request left the page";
+
+    // Nor can the page be navigated elsewhere, even to its own scheme.
+    const QUrl page = player->view()->url();
+    player->view()->page()->runJavaScript(QStringLiteral("location.href = 'zandrel://viewer/blank.swf';"));
+    QTest::qWait(500);
+    EXPECT_EQ(player->view()->url(), page);
+    bool alive = false;
+    player->view()->page()->runJavaScript(QStringLiteral("typeof zandrel"),
+                                          [&](const QVariant& v) { alive = v.toString() == QLatin1String("object"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive; }, 5000));
 }
 
 } // namespace
