@@ -77,7 +77,7 @@ std::vector<TableData> catalogue()
                      {}};
     TableData classify{"EntityClassify", {{"Entity", ColumnType::Text, 20}, {"ClassR", ColumnType::Long}}, {}};
     for (int i = 0; i < Entities; ++i) {
-        const std::string id = "E" + std::to_string(100000 + i);
+        const std::string id = std::string("E").append(std::to_string(100000 + i));
         entity.rows.push_back({id, words(x, 3), i % 10 == 0 ? Cell{} : Cell{words(x, 8)}, std::to_string(i * 3)});
         classify.rows.push_back({id, std::int64_t(1 + next(x) % 4000)});
     }

@@ -119,7 +119,8 @@ jet::ColumnDef toColumn(const QJsonValue& v, const std::string& table, std::size
     const QJsonValue type = o.value("type");
     const auto parsed = type.isString() ? jet::typeFromName(type.toString().toStdString()) : std::nullopt;
     if (!parsed)
-        fail(where + ": unknown type " + (type.isString() ? "'" + type.toString().toStdString() + "'" : describe(type)) +
+        fail(where + ": unknown type " +
+             (type.isString() ? std::string("'").append(type.toString().toStdString()).append("'") : describe(type)) +
              ".");
     c.type = *parsed;
     using jet::ColumnType;

@@ -204,6 +204,8 @@ void checkSchema(const TableData& table)
 {
     const std::string where = tableWhere(table.name);
     checkName(where, table.name);
+    if (table.columns.empty())
+        fail(where + ": a table needs at least one column.");
     if (table.columns.size() > MaxColumns)
         fail(where + ": " + std::to_string(table.columns.size()) + " columns, more than the " +
              std::to_string(MaxColumns) + " a table can have.");

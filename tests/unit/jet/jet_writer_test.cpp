@@ -441,6 +441,7 @@ TEST_F(JetWriter, RefusesBadInputAndLeavesNoFile)
         {{table(texts, {std::vector<Cell>(9, Cell{std::string(255, 'x')})})}, "",
          "Table 'T', row 1: the row needs 4616 bytes, more than the 4060 a row can hold."},
         {{table(tooMany, {})}, "", "Table 'T': 256 columns, more than the 255 a table can have."},
+        {{table({}, {})}, "", "Table 'T': a table needs at least one column."},
         {{table({{"S", ColumnType::Text, 256}}, {})}, "",
          "Table 'T', column 'S': a text column holds 1 to 255 characters, not 256."},
         {{table({{"M", ColumnType::Currency}}, {})}, "",
