@@ -1,0 +1,134 @@
+#include "platform/window_lookup.h"
+#include "playsound/melody.h"
+#include "shell/launcher.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char* const Title = "Zandrel声音播放 1.0";
+
+class Playsound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        // The program draws on X11 even if the session around it would
+        // prefer Wayland, and plays silently on a machine without sound.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        ASSERT_FALSE(zandrel::FindTopLevelWindow(Title)) << "a music window is already open";
+    }
+    void TearDown() override { qunsetenv("QT_QPA_PLATFORM"); }
+
+    static bool waitForWindow(bool open)
+    {
+        return QTest::qWaitFor([&] { return zandrel::FindTopLevelWindow(Title).has_value() == open; }, 15000);
+    }
+};
+
+// A detached process is not our child: it has ended once /proc no longer
+// lists it or lists it as a zombie waiting for its new parent.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype paren = text.lastIndexOf(')');
+    return paren >= 0 && text.mid(paren + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST_F(Playsound, CloseRequestToTheWindowFoundByItsExactTitleEndsIt)
+{
+    QProcess program;
+    program.start(QStringLiteral(ZANDREL_PLAYSOUND), {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitForWindow(true));
+
+    // Only the exact title matches.
+    for (const char* other : {"Zandrel声音播放", "Zandrel声音播放 1.0 ", "zandrel声音播放 1.0", "Zandrel声音播放 1.00"})
+        EXPECT_FALSE(zandrel::FindTopLevelWindow(other)) << other;
+
+    EXPECT_EQ(zandrel::CloseTopLevelWindow(Title), zandrel::WindowCloseResult::Sent);
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(zandrel::CloseTopLevelWindow(Title), zandrel::WindowCloseResult::NotFound);
+}
+
+TEST_F(Playsound, SigtermEndsIt)
+{
+    QProcess program;
+    program.start(QStringLiteral(ZANDREL_PLAYSOUND), {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitForWindow(true));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(Playsound, LauncherStartsItAndClosesItByTitle)
+{
+    zandrel::shell::DesktopLauncher launcher;
+    ASSERT_TRUE(launcher.execute(QStringLiteral(ZANDREL_PLAYSOUND)));
+    ASSERT_TRUE(waitForWindow(true));
+    EXPECT_TRUE(launcher.closeWindow(QString::fromUtf8(Title), QStringLiteral(ZANDREL_PLAYSOUND)));
+    EXPECT_TRUE(waitForWindow(false));
+}
+
+TEST_F(Playsound, WithoutX11TheLauncherStopsTheProgramItStarted)
+{
+    zandrel::shell::DesktopLauncher launcher;
+    const QString program = QStringLiteral(ZANDREL_PLAYSOUND);
+    ASSERT_TRUE(launcher.execute(program));
+    ASSERT_TRUE(waitForWindow(true));
+    const qint64 pid = [] {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-n"), QStringLiteral("-x"), QStringLiteral("zandrel-playsou")});
+        pgrep.waitForFinished();
+        return pgrep.readAllStandardOutput().trimmed().toLongLong();
+    }();
+
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", "");
+    EXPECT_FALSE(launcher.closeWindow(QString::fromUtf8(Title))) << "nothing to stop without the program's path";
+    EXPECT_TRUE(launcher.closeWindow(QString::fromUtf8(Title), program));
+    EXPECT_FALSE(launcher.closeWindow(QString::fromUtf8(Title), program)) << "the one it started is already stopped";
+    qputenv("DISPLAY", display);
+
+    EXPECT_TRUE(waitForWindow(false));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processEnded(pid); }, 15000));
+}
+
+TEST(Melody, LoopsSeamlesslyWithinFullScale)
+{
+    const QByteArray pcm = playsound::melodyPcm();
+    ASSERT_EQ(pcm.size() % 2, 0);
+    const qsizetype samples = pcm.size() / 2;
+    EXPECT_EQ(samples, 16 * playsound::SampleRate); // 32 beats at 120 a minute
+    auto sample = [&](qsizetype i) {
+        return qFromLittleEndian<qint16>(reinterpret_cast<const uchar*>(pcm.constData()) + 2 * i);
+    };
+    EXPECT_EQ(sample(0), 0);
+    EXPECT_LE(std::abs(sample(samples - 1)), 16);
+    int peak = 0;
+    for (qsizetype i = 0; i < samples; ++i)
+        peak = std::max(peak, std::abs(int(sample(i))));
+    EXPECT_GT(peak, 3000);   // audible
+    EXPECT_LT(peak, 32767);  // never clipped
+}
