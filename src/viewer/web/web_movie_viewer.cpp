@@ -58,6 +58,13 @@ public:
     std::function<void(const QString&)> onEvent;
     std::function<void(const QString&)> onConsole;
 
+    // Loads the page, the only navigation it accepts.
+    void start()
+    {
+        m_navigated = false;
+        load(viewerUrl(QStringLiteral("index.html")));
+    }
+
 protected:
     // The page is loaded once; nothing may navigate it (or a frame) away.
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -142,7 +149,16 @@ WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : Movi
     m_page->onEvent = [this](const QString& json) { onPageEvent(json); };
     m_page->onConsole = [this](const QString& message) { emit consoleMessage(message); };
     m_view->setPage(m_page);
-    m_page->load(viewerUrl(QStringLiteral("index.html")));
+    // If Chromium's page process dies, a new one shows the current movie again.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                qCWarning(lcViewer) << "the player's page process ended:" << status << code << "- restarting it";
+                m_ready = false;
+                if (m_serial > 0)
+                    m_loadPending = true;
+                QTimer::singleShot(0, m_page, [page = m_page] { page->start(); });
+            });
+    m_page->start();
 }
 
 WebMovieViewer::~WebMovieViewer()

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -135,6 +136,21 @@ TEST_F(WebMovieViewerTest, PlaysTheMovieWithItsVariableAndPassesChangesOn)
         QTest::qWait(200);
         EXPECT_EQ(loaded.count(), c.live ? 0 : 1);
     }
+}
+
+TEST_F(WebMovieViewerTest, ShowsTheMovieAgainAfterThePageProcessDies)
+{
+    play(save(QStringLiteral("note.swf"), demoMovie()), QStringLiteral("1"));
+    ASSERT_TRUE(traced(QStringLiteral("VPlaySound=1")));
+    traces.clear();
+    const qint64 pid = player->view()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QSignalSpy shown(player.get(), &viewer::WebMovieViewer::movieShown);
+    ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(shown.wait(60000));
+    EXPECT_TRUE(traced(QStringLiteral("VPlaySound=1"))) << traces.join('|').toStdString();
+    player->setVariable(QStringLiteral("VPlaySound"), QStringLiteral("0"));
+    EXPECT_TRUE(traced(QStringLiteral("VPlaySound=0"))) << traces.join('|').toStdString();
 }
 
 // Chinese text in a device font, and the same movie with the text removed.

@@ -1,0 +1,44 @@
+// demo: the built-in demo installation, movies generated on the spot.
+#include <iostream>
+
+#include <QTemporaryDir>
+
+#include "authoring/demo_installation.h"
+#include "cli/cli.h"
+#include "platform/error.h"
+
+namespace {
+
+int run(const cli::Invocation& inv)
+{
+    std::vector<std::string> args = inv.args;
+    authoring::MovieOptions options;
+    options.narration = !cli::takeFlag(args, "--no-narration");
+    cli::rejectUnknownOptions(args);
+    const std::vector<std::string> positional = args;
+    if (positional.size() != 1)
+        throw cli::UsageError("demo needs OUTDIR");
+
+    if (options.narration && !authoring::demoNarrationAvailable(options))
+        std::cerr << "espeak-ng is not installed: the demo movies are made without narration.\n";
+    QTemporaryDir movies;
+    if (!movies.isValid())
+        throw zandrel::Error("cannot create a temporary folder: " + movies.errorString().toStdString());
+    const authoring::Manifest manifest = authoring::makeDemoManifest(
+        movies.path().toStdString(), options, [](size_t done, size_t total) {
+            std::cerr << "\rMaking movie " << done << " of " << total << (done == total ? "\n" : "") << std::flush;
+        });
+    authoring::packInstallation(manifest, positional[0]);
+    std::cout << "Demo installation with " << manifest.entries.size() << " entries written to " << positional[0]
+              << " (database password \"" << manifest.password << "\").\n";
+    return 0;
+}
+
+} // namespace
+
+ZANDREL_CLI_COMMAND(cli::Command{
+    "demo",
+    "demo OUTDIR [--no-narration]",
+    "Build the demo installation, with a generated movie for every note",
+    run,
+});
