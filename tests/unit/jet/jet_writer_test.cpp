@@ -378,6 +378,32 @@ TEST_F(JetWriter, ManyTablesAndTheWidestTable)
     expectReadBack(file("many.mdb"), tables);
 }
 
+// No reader looks at page 1, but Access and Jackcess allocate new pages from
+// it: every page of the file must be marked used, the rest of the map free.
+TEST_F(JetWriter, FreePageMapMarksOnlyPagesPastTheEndFree)
+{
+    for (const int rows : {0, 30000}) {
+        TableData t{"T", {{"Caption", ColumnType::Text}}, {}};
+        for (int i = 0; i < rows; ++i)
+            t.rows.push_back({"row " + std::to_string(i)});
+        jet::writeDatabase(file("map.mdb"), {t});
+        const std::string bytes = testsupport::readFile(file("map.mdb"));
+        ASSERT_EQ(bytes.size() % 4096, 0u);
+        const std::size_t pages = bytes.size() / 4096;
+        const auto* page1 = reinterpret_cast<const std::uint8_t*>(bytes.data()) + 4096;
+        ASSERT_EQ(page1[0], 0x01);
+        ASSERT_EQ(page1[12] | (page1[13] << 8), 2); // the map and Access's empty second row
+        const std::size_t start = page1[14] | (page1[15] << 8);
+        const std::uint8_t* row = page1 + start;
+        ASSERT_EQ(row[0], 0x00) << "inline map";
+        ASSERT_EQ(row[1] | row[2] | row[3] | row[4], 0) << "from page 0";
+        const std::size_t bits = (4096 - start - 5) * 8;
+        ASSERT_GE(bits, pages);
+        for (std::size_t p = 0; p < bits; ++p)
+            ASSERT_EQ((row[5 + p / 8] >> (p % 8)) & 1, p >= pages ? 1 : 0) << "page " << p << " of " << pages;
+    }
+}
+
 TEST_F(JetWriter, StoresThePasswordAccessWouldCheck)
 {
     const std::vector<TableData> tables{TableData{"T", {{"A", ColumnType::Text}}, {{std::string("x")}}}};
