@@ -1,6 +1,6 @@
 // Installations from manifests: every table read back through our reader,
 // mdb-export and mdb-reader, every movie extracted byte for byte, bad
-// manifests refused with nothing left behind; and the demo installation.
+// manifests refused with nothing left behind.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,6 +11,7 @@
 #include "media/media_item.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "shell.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -18,45 +19,19 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
 using namespace authoring;
 namespace fs = std::filesystem;
+using shelltest::Output;
+using shelltest::quote;
+using shelltest::run;
 
 namespace {
 
 // Rows of a table as "v1|v2|..." lines; NULL and empty text both as "".
 using Rows = std::vector<std::string>;
-
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output run(const std::string& command)
-{
-    Output o;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return o;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        o.text.append(buffer, n);
-    const int status = pclose(p);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 Rows ourRows(const fs::path& mdb, const std::string& password, const std::string& table)
 {
@@ -330,32 +305,4 @@ TEST(Pack, PasswordSplitsBetweenCharacters)
     };
     for (const auto& [password, parts] : cases)
         EXPECT_EQ(splitPassword(password), parts) << password;
-}
-
-TEST(Demo, InstallationVerifiesAndShowsTheWholeTree)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string out = dir.filePath("demo").toStdString();
-    const std::string cli = quote(ZANDREL_CLI_PATH);
-    const Output made = run(cli + " demo " + quote(out) + " --no-narration 2>&1");
-    ASSERT_EQ(made.status, 0) << made.text;
-
-    const Output verified = run(cli + " --install-dir " + quote(out) + " verify 2>&1");
-    EXPECT_EQ(verified.status, 0) << verified.text;
-    EXPECT_NE(verified.text.find("no problems"), std::string::npos) << verified.text;
-
-    const Output tree = run(cli + " --install-dir " + quote(out) + " tree 2>&1");
-    ASSERT_EQ(tree.status, 0) << tree.text;
-    const std::string& t = tree.text;
-    for (const char* shown : {"人民币", "美元", "欧元", "日元", "港币", "英镑", "1999年版", "100元",
-                              "[人民币 第五套 1999年版 100元]", "[港币 20港元]"})
-        EXPECT_NE(t.find(shown), std::string::npos) << shown;
-    size_t entries = 0;
-    for (size_t at = t.find("(RefNo "); at != std::string::npos; at = t.find("(RefNo ", at + 1))
-        ++entries;
-    EXPECT_GE(entries, 50u);
-
-    const auto containers = std::distance(fs::directory_iterator(out + "/Data"), fs::directory_iterator());
-    EXPECT_GE(containers, 3);
 }
