@@ -18,6 +18,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -251,6 +252,9 @@ Manifest readManifest(const fs::path& file)
         m.containerSizeLimit = int64_t(limit);
     }
 
+    if (const std::string music = top.text(root, "musicProgram", false); !music.empty())
+        m.musicProgram = fs::path(music).is_absolute() ? fs::path(music) : base / music;
+
     const QJsonArray levels = top.array(root, "classes", true);
     if (levels.size() > 4)
         fail("top level", "field \"classes\" has more than four levels");
@@ -315,6 +319,12 @@ void validateManifest(const Manifest& m)
     if (m.containerSizeLimit < 1 || m.containerSizeLimit > std::numeric_limits<int32_t>::max())
         fail("top level", "field \"containerSizeLimit\" must be from 1 to 2147483647");
 
+    if (!m.musicProgram.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(m.musicProgram, ec))
+            fail("top level", "field \"musicProgram\": no such file: " + m.musicProgram.string());
+    }
+
     std::array<std::set<int32_t>, 4> classIds;
     for (size_t level = 0; level < 4; ++level) {
         for (const ClassItem& c : m.classes[level]) {
@@ -374,6 +384,26 @@ void validateManifest(const Manifest& m)
     }
 }
 
+void checkOutputFolder(const fs::path& outDir)
+{
+    std::error_code ec;
+    if (fs::exists(outDir, ec) && !(fs::is_directory(outDir, ec) && fs::is_empty(outDir, ec)))
+        throw zandrel::Error("the output folder " + outDir.string() + " already exists and is not empty");
+}
+
+fs::path findMusicProgram(const fs::path& tool)
+{
+    const char* name = "zandrel-playsound";
+    std::error_code ec;
+    const fs::path dir = tool.parent_path();
+    for (const fs::path& candidate : {dir / name, dir.parent_path() / "playsound" / name}) {
+        if (!dir.empty() && fs::is_regular_file(candidate, ec))
+            return candidate;
+    }
+    const QString onPath = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    return onPath.isEmpty() ? fs::path() : fs::path(onPath.toStdString());
+}
+
 std::pair<std::string, std::string> splitPassword(const std::string& password)
 {
     const std::u32string chars = [&] {
@@ -394,9 +424,8 @@ void packInstallation(const Manifest& m, const fs::path& outDir)
 
     const fs::path target = fs::absolute(outDir).lexically_normal();
     const fs::path parent = target.has_filename() ? target.parent_path() : target.parent_path().parent_path();
+    checkOutputFolder(target);
     std::error_code ec;
-    if (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec)))
-        throw zandrel::Error("the output folder " + target.string() + " already exists and is not empty");
     fs::create_directories(parent, ec);
     if (ec)
         throw zandrel::Error("cannot create the folder " + parent.string() + ": " + ec.message());
@@ -446,6 +475,15 @@ void packInstallation(const Manifest& m, const fs::path& outDir)
     if (std::string(readPss.value_or("")) + std::string(readMypi.value_or("")) != m.password)
         fail("top level", "field \"password\" does not read back from Settings.ini.def unchanged");
     writeFile(root / "Settings.ini.def", settings);
+
+    if (!m.musicProgram.empty()) {
+        const fs::path music = root / "Data" / "Playsound.exe";
+        fs::copy_file(m.musicProgram, music, ec);
+        if (ec)
+            throw zandrel::Error("cannot copy " + m.musicProgram.string() + " into the installation: " + ec.message());
+        fs::permissions(music, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, ec);
+    }
 
     if (fs::exists(target, ec))
         fs::remove(target, ec); // the empty folder it may be

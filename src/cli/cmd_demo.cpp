@@ -5,6 +5,7 @@
 
 #include "authoring/demo_installation.h"
 #include "cli/cli.h"
+#include "cli/music_program.h"
 #include "platform/error.h"
 
 namespace {
@@ -14,22 +15,24 @@ int run(const cli::Invocation& inv)
     std::vector<std::string> args = inv.args;
     authoring::MovieOptions options;
     options.narration = !cli::takeFlag(args, "--no-narration");
+    const std::optional<std::string> music = cli::takeOption(args, "--playsound");
     cli::rejectUnknownOptions(args);
-    const std::vector<std::string> positional = args;
-    if (positional.size() != 1)
+    if (args.size() != 1)
         throw cli::UsageError("demo needs OUTDIR");
+    authoring::checkOutputFolder(args[0]);
 
     if (options.narration && !authoring::demoNarrationAvailable(options))
         std::cerr << "espeak-ng is not installed: the demo movies are made without narration.\n";
     QTemporaryDir movies;
     if (!movies.isValid())
         throw zandrel::Error("cannot create a temporary folder: " + movies.errorString().toStdString());
-    const authoring::Manifest manifest = authoring::makeDemoManifest(
+    authoring::Manifest manifest = authoring::makeDemoManifest(
         movies.path().toStdString(), options, [](size_t done, size_t total) {
             std::cerr << "\rMaking movie " << done << " of " << total << (done == total ? "\n" : "") << std::flush;
         });
-    authoring::packInstallation(manifest, positional[0]);
-    std::cout << "Demo installation with " << manifest.entries.size() << " entries written to " << positional[0]
+    cli::chooseMusicProgram(manifest, music);
+    authoring::packInstallation(manifest, args[0]);
+    std::cout << "Demo installation with " << manifest.entries.size() << " entries written to " << args[0]
               << " (database password \"" << manifest.password << "\").\n";
     return 0;
 }
@@ -38,7 +41,7 @@ int run(const cli::Invocation& inv)
 
 ZANDREL_CLI_COMMAND(cli::Command{
     "demo",
-    "demo OUTDIR [--no-narration]",
+    "demo OUTDIR [--no-narration] [--playsound PROGRAM]",
     "Build the demo installation, with a generated movie for every note",
     run,
 });

@@ -1,23 +1,26 @@
-// pack: an installation (catalogue database, containers, settings) from a
-// manifest of classes, paths, entries and their movies.
+// pack: an installation (catalogue database, containers, settings and the
+// background-music program) from a manifest of classes, paths, entries and
+// their movies.
 #include <iostream>
 
 #include "authoring/installation_builder.h"
 #include "cli/cli.h"
+#include "cli/music_program.h"
 
 namespace {
 
 int run(const cli::Invocation& inv)
 {
     std::vector<std::string> args = inv.args;
+    const std::optional<std::string> music = cli::takeOption(args, "--playsound");
     cli::rejectUnknownOptions(args);
-    const std::vector<std::string> positional = args;
-    if (positional.size() != 2)
+    if (args.size() != 2)
         throw cli::UsageError("pack needs MANIFEST.json and OUTDIR");
-    const authoring::Manifest manifest = authoring::readManifest(positional[0]);
-    authoring::packInstallation(manifest, positional[1]);
+    authoring::Manifest manifest = authoring::readManifest(args[0]);
+    cli::chooseMusicProgram(manifest, music);
+    authoring::packInstallation(manifest, args[1]);
     std::cout << "Packed " << manifest.entries.size() << (manifest.entries.size() == 1 ? " entry" : " entries")
-              << " into " << positional[1] << ".\n";
+              << " into " << args[1] << ".\n";
     return 0;
 }
 
@@ -25,7 +28,7 @@ int run(const cli::Invocation& inv)
 
 ZANDREL_CLI_COMMAND(cli::Command{
     "pack",
-    "pack MANIFEST.json OUTDIR",
+    "pack MANIFEST.json OUTDIR [--playsound PROGRAM]",
     "Build an installation (database, containers, settings) from a manifest and its movies",
     run,
 });
