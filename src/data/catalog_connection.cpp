@@ -152,6 +152,7 @@ void CatalogQuery::close()
         sqlite3_clear_bindings(statement_);
     }
     statement_ = nullptr;
+    columns_.clear();
     eof_ = true;
 }
 
@@ -219,10 +220,16 @@ int CatalogQuery::column(std::string_view name) const
 {
     if (!statement_ || eof_)
         throw Error("The query has no current row.");
+    for (const auto& [known, index] : columns_) {
+        if (known == name)
+            return index;
+    }
     const int count = sqlite3_column_count(statement_);
     for (int i = 0; i < count; ++i) {
-        if (sameFieldName(name, sqlite3_column_name(statement_, i)))
+        if (sameFieldName(name, sqlite3_column_name(statement_, i))) {
+            columns_.emplace_back(std::string(name), i);
             return i;
+        }
     }
     throw Error("Field '" + std::string(name) + "' not found.");
 }

@@ -114,6 +114,9 @@ private:
     CatalogConnection& connection_;
     std::string sql_;
     std::vector<std::pair<std::string, std::variant<std::int32_t, std::string>>> parameters_;
+    // Field names already looked up in the current result: the row loops
+    // ask for the same few fields on every row.
+    mutable std::vector<std::pair<std::string, int>> columns_;
     sqlite3_stmt* statement_ = nullptr; // owned by the connection's cache
     std::uint64_t generation_ = 0;      // the connection's, when statement_ was taken
     bool eof_ = true;

@@ -13,6 +13,17 @@ const char* const CatalogRootCaption = "所有币种";
 
 namespace {
 
+// An entry's caption as the tree and the list show it.
+std::string bracketed(const std::string& caption)
+{
+    std::string text;
+    text.reserve(caption.size() + 2);
+    text += '[';
+    text += caption;
+    text += ']';
+    return text;
+}
+
 // For each key of the parent level, the lines of the next level whose key
 // begins with that key and "#", in list order. The same lines a scan of the
 // whole next-level list per parent would give, in one pass: every such
@@ -104,7 +115,7 @@ void AddEntryNodes(const std::string& classKey, CatalogNode& classNode)
         CatalogNode node;
         node.kind = CatalogNode::Kind::Entry;
         node.refNo = StrToInt(references.value(line.name));
-        node.caption = "[" + line.value + "]";
+        node.caption = bracketed(line.value);
         classNode.children.push_back(std::move(node));
     }
 }
@@ -115,8 +126,9 @@ void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
     KeyCaptionList captions;
     KeyCaptionList references;
     SearchEntries(keyword, captions, references);
+    list.reserve(captions.size());
     for (const KeyCaptionList::Line& line : captions.lines())
-        list.push_back(SearchItem{"[" + line.value + "]", StrToInt(references.value(line.name))});
+        list.push_back(SearchItem{bracketed(line.value), StrToInt(references.value(line.name))});
 }
 
 } // namespace zandrel

@@ -62,9 +62,9 @@ void loadClassLevel(int level, KeyCaptionList& list)
 void readEntryRows(CatalogQuery& query, KeyCaptionList& captions, KeyCaptionList& references)
 {
     while (!query.eof()) {
-        const std::string id = TrimText(query.fieldAsText("ID"));
+        std::string id = TrimText(query.fieldAsText("ID"));
         captions.setValue(id, TrimText(query.fieldAsText("Caption")));
-        references.setValue(id, TrimText(query.fieldAsText("RefNo")));
+        references.setValue(std::move(id), TrimText(query.fieldAsText("RefNo")));
         query.next();
     }
 }

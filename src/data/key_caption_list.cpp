@@ -3,14 +3,28 @@
 namespace zandrel {
 namespace {
 
-std::string folded(std::string_view name)
+char lower(char c)
 {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::uint32_t hashName(std::string_view name)
+{
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(lower(c))) * 16777619u;
+    return h;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -18,20 +32,53 @@ std::string folded(std::string_view name)
 std::ptrdiff_t KeyCaptionList::find(std::string_view name) const
 {
     // A line's name never contains '=', so such a name matches no line.
-    if (name.find('=') != std::string_view::npos)
+    if (slots_.empty() || name.find('=') != std::string_view::npos)
         return -1;
-    const auto it = index_.find(folded(name));
-    return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    const std::uint32_t hash = hashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.line == 0)
+            return -1;
+        if (slot.hash == hash && sameName(lines_[slot.line - 1].name, name))
+            return static_cast<std::ptrdiff_t>(slot.line - 1);
+    }
+}
+
+// Enters lines_[line] unless an earlier line has the same name.
+void KeyCaptionList::addToIndex(std::size_t line)
+{
+    // Kept at most three quarters full: the probes of a lookup then mostly
+    // stay in one cache line, and the table stays small enough to be cached.
+    if (4 * (line + 1) > 3 * slots_.size()) {
+        reindex();
+        return;
+    }
+    const std::string_view name = lines_[line].name;
+    const std::uint32_t hash = hashName(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.line == 0) {
+            slot = {static_cast<std::uint32_t>(line + 1), hash};
+            return;
+        }
+        if (slot.hash == hash && sameName(lines_[slot.line - 1].name, name))
+            return;
+    }
 }
 
 void KeyCaptionList::reindex()
 {
-    index_.clear();
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        index_.emplace(folded(lines_[i].name), i); // keeps the first of equal names
+    std::size_t size = 16;
+    while (size < 2 * lines_.size())
+        size *= 2;
+    slots_.assign(size, Slot());
+    for (std::size_t line = 0; line < lines_.size(); ++line)
+        addToIndex(line);
 }
 
-void KeyCaptionList::setValue(std::string_view name, std::string_view value)
+void KeyCaptionList::setValue(std::string name, std::string value)
 {
     const std::ptrdiff_t at = find(name);
     if (value.empty()) {
@@ -43,16 +90,18 @@ void KeyCaptionList::setValue(std::string_view name, std::string_view value)
     }
     // The line is stored as the text name=value would split again: its name
     // ends at the first '=' of that text.
-    const std::string text = std::string(name) + "=" + std::string(value);
-    const std::size_t eq = text.find('=');
-    Line line{text.substr(0, eq), text.substr(eq + 1)};
+    const std::size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+        value = name.substr(eq + 1) + "=" + value;
+        name.erase(eq);
+    }
     if (at >= 0) {
         // A found name holds no '=', so the line keeps the same name.
-        lines_[at] = std::move(line);
+        lines_[at] = Line{std::move(name), std::move(value)};
         return;
     }
-    lines_.push_back(std::move(line));
-    index_.emplace(folded(lines_.back().name), lines_.size() - 1);
+    lines_.push_back(Line{std::move(name), std::move(value)});
+    addToIndex(lines_.size() - 1);
 }
 
 std::string KeyCaptionList::value(std::string_view name) const

@@ -2,9 +2,9 @@
 // An ordered list of "name=value" lines: class key = caption, entry ID =
 // caption, entry ID = RefNo. Lines are only ever added through setValue.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zandrel {
@@ -19,7 +19,7 @@ public:
     // The set-by-name rule: finds the first line whose name equals name,
     // ignoring letter case. An empty value deletes that line (if any); any
     // other value replaces it in place, or is appended as name=value.
-    void setValue(std::string_view name, std::string_view value);
+    void setValue(std::string name, std::string value);
 
     // The value of the first line called name (letter case ignored), or
     // empty text when there is none.
@@ -35,12 +35,18 @@ public:
 
 private:
     std::ptrdiff_t find(std::string_view name) const;
+    void addToIndex(std::size_t line);
     void reindex();
 
     std::vector<Line> lines_;
-    // Case-folded name -> position of the first line with that name. Lists
-    // hold thousands of lines, so a linear search per line would be quadratic.
-    std::unordered_map<std::string, std::size_t> index_;
+    // Open-addressing table of the first line of each name, hashed on the
+    // name without regard to case. Lists hold thousands of lines, so a
+    // linear search per line would be quadratic.
+    struct Slot {
+        std::uint32_t line = 0; // position + 1; 0: free
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot> slots_;
 };
 
 } // namespace zandrel

@@ -3,10 +3,14 @@
 #include "platform/error.h"
 
 #include <charconv>
+#include <utility>
 
 namespace zandrel {
 
-std::string TrimText(std::string_view text)
+namespace {
+
+// The part of text left when bytes 0 to 32 are removed from both ends.
+std::pair<std::size_t, std::size_t> trimmedRange(std::string_view text)
 {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::size_t begin = 0;
@@ -15,7 +19,17 @@ std::string TrimText(std::string_view text)
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return {begin, end};
+}
+
+} // namespace
+
+std::string TrimText(std::string text)
+{
+    const auto [begin, end] = trimmedRange(text);
+    text.erase(end);
+    text.erase(0, begin);
+    return std::move(text);
 }
 
 std::int32_t StrToInt(std::string_view text)

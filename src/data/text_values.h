@@ -9,7 +9,7 @@ namespace zandrel {
 
 // Removes leading and trailing bytes with codes 0 to 32. Bytes of UTF-8
 // multi-byte characters are all above 127, so they are never removed.
-std::string TrimText(std::string_view text);
+std::string TrimText(std::string text);
 
 // Reads text as a 32-bit signed decimal integer (digits with an optional
 // sign, nothing else). Throws zandrel::Error
