@@ -198,6 +198,7 @@ void WebMovieViewer::setMovie(const QString& path)
         {QStringLiteral("serial"), m_serial},
         {QStringLiteral("movieUrl"), viewerUrl(moviePath).toString()},
         {QStringLiteral("name"), QFileInfo(path).fileName()},
+        {QStringLiteral("frameRate"), info.frameRate},
     };
     if (m_liveVariables && info.wrappable()) {
         const QString wrapperPath = QStringLiteral("wrapper/%1.swf").arg(serial);

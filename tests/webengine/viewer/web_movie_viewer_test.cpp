@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ TEST_F(WebMovieViewerTest, PlaysTheMovieWithItsVariableAndPassesChangesOn)
         EXPECT_EQ(player->isLive(), c.live);
 
         // The note's green body, not only the white stage.
-        const int green = count(pixels(), [](QRgb p) {
+        const int green = count(steadyPixels(), [](QRgb p) {
             return qAbs(qRed(p) - 0x2F) < 24 && qAbs(qGreen(p) - 0x6B) < 24 && qAbs(qBlue(p) - 0x4F) < 24;
         });
         EXPECT_GT(green, kWidth * kHeight / 20);
@@ -153,6 +154,45 @@ TEST_F(WebMovieViewerTest, ShowsTheMovieAgainAfterThePageProcessDies)
     EXPECT_TRUE(traced(QStringLiteral("VPlaySound=0"))) << traces.join('|').toStdString();
 }
 
+// Traces "key A" on every frame while the A key is down.
+std::vector<uint8_t> keyboardMovie()
+{
+    authoring::SwfWriter swf(8, kWidth, kHeight, 24.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::ActionBuilder check;
+    const auto up = check.newLabel();
+    check.push(65).callMethodOn("Key", "isDown", 1).logicalNot().ifTrue(up);
+    check.push("key A").trace();
+    check.bind(up);
+    swf.doAction(check);
+    swf.showFrame();
+    authoring::ActionBuilder loop;
+    loop.gotoFrame(0).play();
+    swf.doAction(loop);
+    swf.showFrame();
+    return swf.finish(false);
+}
+
+TEST_F(WebMovieViewerTest, MovieTakesKeysWhenTheViewHasFocus)
+{
+    QLineEdit elsewhere(&window);
+    elsewhere.setGeometry(0, 0, 10, 10);
+    elsewhere.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere.setFocus();
+    QTest::qWait(200);
+    play(save(QStringLiteral("keys.swf"), keyboardMovie()), QStringLiteral("0"));
+    EXPECT_EQ(QApplication::focusWidget(), &elsewhere) << "a movie must not take the focus by itself";
+    player->widget()->setFocus();
+    QWidget* target = player->widget()->focusProxy() ? player->widget()->focusProxy() : player->widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }, 5000));
+    QTest::keyPress(target, Qt::Key_A);
+    EXPECT_TRUE(traced(QStringLiteral("key A"))) << traces.join('|').toStdString();
+    QTest::keyRelease(target, Qt::Key_A);
+}
+
 // Chinese text in a device font, and the same movie with the text removed.
 std::vector<uint8_t> deviceFontMovie(const std::string& text)
 {
@@ -174,9 +214,9 @@ TEST_F(WebMovieViewerTest, ShowsChineseTextInDeviceFonts)
 {
     auto dark = [](QRgb p) { return qGray(p) < 128; };
     play(save(QStringLiteral("empty.swf"), deviceFontMovie("")), QStringLiteral("0"));
-    const int without = count(pixels(), dark);
+    const int without = count(steadyPixels(), dark);
     play(save(QStringLiteral("text.swf"), deviceFontMovie("解说开关中文")), QStringLiteral("0"));
-    EXPECT_GT(count(pixels(), dark), without + 500) << "the Chinese glyphs were not drawn";
+    EXPECT_GT(count(steadyPixels(), dark), without + 500) << "the Chinese glyphs were not drawn";
 }
 
 TEST_F(WebMovieViewerTest, RightButtonOpensNoMenu)

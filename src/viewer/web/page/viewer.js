@@ -96,6 +96,18 @@
     }
   }
 
+  // The player reads keys only while its own element has the page's focus.
+  // Whenever the program gives the view the keyboard, the movie gets it; the
+  // page never asks for the keyboard itself (that would take it from the
+  // rest of the window).
+  function takeFocus(el) {
+    if (!el || !document.hasFocus())
+      return;
+    const container = el.shadowRoot && el.shadowRoot.getElementById("container");
+    (container || el).focus({ preventScroll: true });
+  }
+  window.addEventListener("focus", () => takeFocus(player));
+
   function afterFrames(count, fn) {
     if (count <= 0)
       fn();
@@ -148,14 +160,17 @@
       return;
     player.ruffle().traceObserver = (message) => emit("trace", { serial: r.serial, message: String(message) });
     hideNotice(player);
+    takeFocus(player);
     entry.loading = false;
     emit("loaded", { serial: r.serial, live: !!r.wrapperUrl, ms: performance.now() - started });
     const shown = () => afterFrames(2, () => {
       if (gen === generation)
         emit("shown", { serial: r.serial, ms: performance.now() - started });
     });
+    // A hosted movie is in level 1 before its first frame is drawn, which
+    // happens on the next tick of the player.
     if (r.wrapperUrl)
-      whenHosted(entry, "", shown);
+      whenHosted(entry, "", () => setTimeout(shown, 1000 / (r.frameRate || 12)));
     else
       shown();
     if (entry.reloadWanted) {
