@@ -40,7 +40,6 @@ void createIndexes(sqlite3* db)
 {
     for (const char* sql : CatalogIndexes)
         sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
 }
 
 bool sameFieldName(std::string_view a, const char* b)

@@ -62,14 +62,17 @@ constexpr const char* SampleTree = R"(所有币种
 
 TEST_F(CatalogModelTest, TheTreeNestsClassesAndTheirOwnEntries)
 {
-    installation.write(datatest::sampleCatalogue());
-    dmeDatabase.DataModuleCreate(installation.dir());
-    CatalogNode tree;
-    tree.children.push_back(CatalogNode()); // whatever was there before goes
-    BuildCatalogTree(tree);
-    EXPECT_EQ(tree.kind, CatalogNode::Kind::Root);
-    EXPECT_EQ(outline(tree), SampleTree);
-    EXPECT_EQ(tree.children[0].children[0].children[2].kind, CatalogNode::Kind::Entry);
+    for (const bool asText : {false, true}) {
+        SCOPED_TRACE(asText ? "numbers stored as text" : "numbers stored as numbers");
+        installation.write(datatest::sampleCatalogue(asText));
+        dmeDatabase.DataModuleCreate(installation.dir());
+        CatalogNode tree;
+        tree.children.push_back(CatalogNode()); // whatever was there before goes
+        BuildCatalogTree(tree);
+        EXPECT_EQ(tree.kind, CatalogNode::Kind::Root);
+        EXPECT_EQ(outline(tree), SampleTree);
+        EXPECT_EQ(tree.children[0].children[0].children[2].kind, CatalogNode::Kind::Entry);
+    }
 }
 
 TEST_F(CatalogModelTest, WithoutADatabaseTheTreeIsTheRootAlone)

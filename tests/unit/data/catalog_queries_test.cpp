@@ -59,7 +59,7 @@ std::string classLevel(void (*load)(KeyCaptionList&))
 TEST_F(CatalogQueriesTest, ClassLevelsHoldRealClassesInPathOrder)
 {
     for (const bool asText : {false, true}) {
-        SCOPED_TRACE(asText ? "class columns stored as text" : "class columns stored as numbers");
+        SCOPED_TRACE(asText ? "numbers stored as text" : "numbers stored as numbers");
         start(datatest::sampleCatalogue(asText));
         EXPECT_EQ(classLevel(LoadClassLevel1), "5=人民币|7=美元|9=欧元");
         // (5,12,3), (5,12,4) and (5,12) give one 5#12 line in the place of the first.
@@ -92,7 +92,7 @@ TEST_F(CatalogQueriesTest, AClassLevelThatCannotBeReadEndsQuietly)
 TEST_F(CatalogQueriesTest, EntriesOfExactlyTheKeysClass)
 {
     for (const bool asText : {false, true}) {
-        SCOPED_TRACE(asText ? "class columns stored as text" : "class columns stored as numbers");
+        SCOPED_TRACE(asText ? "numbers stored as text" : "numbers stored as numbers");
         start(datatest::sampleCatalogue(asText).entry(40, std::string("20元"), std::string("棕色"), std::string(""))
                   .file(40, 3));
         const struct {
@@ -139,7 +139,7 @@ TEST_F(CatalogQueriesTest, AnInvalidClassKeyFailsBeforeTheQuery)
 
 TEST_F(CatalogQueriesTest, SearchMatchesCaptionOrKeywordsOncePerEntry)
 {
-    start(datatest::sampleCatalogue());
+    start(datatest::sampleCatalogue(true));
     const struct {
         const char* keyword;
         const char* captions;
@@ -187,7 +187,6 @@ TEST_F(CatalogQueriesTest, AFailedQueryIsFollowedByWorkingOnes)
 
 TEST_F(CatalogQueriesTest, MediaLocationOfARefNo)
 {
-    start(datatest::sampleCatalogue());
     const struct {
         std::int32_t refNo;
         std::string serial;
@@ -199,15 +198,19 @@ TEST_F(CatalogQueriesTest, MediaLocationOfARefNo)
         {-5, "neg.dat", 7, 8},
         {999, "untouched", -7, -8}, // no row: outputs keep the caller's values
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.refNo);
-        std::string serial = "untouched";
-        std::int32_t begin = -7;
-        std::int32_t end = -8;
-        EXPECT_TRUE(LookupMediaLocation(c.refNo, serial, begin, end));
-        EXPECT_EQ(serial, c.serial);
-        EXPECT_EQ(begin, c.begin);
-        EXPECT_EQ(end, c.end);
+    for (const bool asText : {false, true}) {
+        SCOPED_TRACE(asText ? "RefNo stored as text" : "RefNo stored as a number");
+        start(datatest::sampleCatalogue(asText));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.refNo);
+            std::string serial = "untouched";
+            std::int32_t begin = -7;
+            std::int32_t end = -8;
+            EXPECT_TRUE(LookupMediaLocation(c.refNo, serial, begin, end));
+            EXPECT_EQ(serial, c.serial);
+            EXPECT_EQ(begin, c.begin);
+            EXPECT_EQ(end, c.end);
+        }
     }
 }
 

@@ -11,29 +11,29 @@ namespace datatest {
 using jet::ColumnDef;
 using jet::ColumnType;
 
-Catalogue::Catalogue(bool classColumnsAsText)
+Catalogue::Catalogue(bool numbersAsText)
 {
-    const ColumnType classType = classColumnsAsText ? ColumnType::Text : ColumnType::Long;
+    const ColumnType number = numbersAsText ? ColumnType::Text : ColumnType::Long;
     tables_.push_back({"ClassRelation",
                        {{"ID", ColumnType::Long},
-                        {"Class1", classType, 20},
-                        {"Class2", classType, 20},
-                        {"Class3", classType, 20},
-                        {"Class4", classType, 20}},
+                        {"Class1", number, 20},
+                        {"Class2", number, 20},
+                        {"Class3", number, 20},
+                        {"Class4", number, 20}},
                        {}});
     for (int level = 1; level <= 4; ++level)
         tables_.push_back({"ClassData" + std::to_string(level),
                            {{"ID", ColumnType::Long}, {"Caption", ColumnType::Text, 100}},
                            {}});
     tables_.push_back({"EntityData",
-                       {{"ID", ColumnType::Long},
+                       {{"ID", number, 20},
                         {"Caption", ColumnType::Text, 100},
                         {"Keywords", ColumnType::Memo},
                         {"RefNo", ColumnType::Text, 20}},
                        {}});
     tables_.push_back({"EntityClassify", {{"Entity", ColumnType::Long}, {"ClassR", ColumnType::Long}}, {}});
     tables_.push_back({"EntityEnData",
-                       {{"RefNo", ColumnType::Long},
+                       {{"RefNo", number, 20},
                         {"SerialNo", ColumnType::Text, 100},
                         {"BeginP", ColumnType::Long},
                         {"EndP", ColumnType::Long}},
@@ -45,41 +45,44 @@ jet::TableData& Catalogue::table(const std::string& name)
     return *std::find_if(tables_.begin(), tables_.end(), [&](const jet::TableData& t) { return t.name == name; });
 }
 
-// Class identifiers given as numbers are written as text when the column
-// holds text.
-Catalogue& Catalogue::path(std::int64_t id, Cell c1, Cell c2, Cell c3, Cell c4)
+// Numbers given for a Text column are written as their decimal text.
+void Catalogue::addRow(const std::string& name, std::vector<Cell> row)
 {
-    jet::TableData& t = table("ClassRelation");
-    std::vector<Cell> row{id, c1, c2, c3, c4};
-    for (std::size_t i = 1; i < row.size(); ++i) {
+    jet::TableData& t = table(name);
+    for (std::size_t i = 0; i < row.size(); ++i) {
         if (t.columns[i].type == ColumnType::Text && std::holds_alternative<std::int64_t>(row[i]))
             row[i] = std::to_string(std::get<std::int64_t>(row[i]));
     }
     t.rows.push_back(std::move(row));
+}
+
+Catalogue& Catalogue::path(std::int64_t id, Cell c1, Cell c2, Cell c3, Cell c4)
+{
+    addRow("ClassRelation", {id, c1, c2, c3, c4});
     return *this;
 }
 
 Catalogue& Catalogue::classData(int level, std::int64_t id, Cell caption)
 {
-    table("ClassData" + std::to_string(level)).rows.push_back({id, caption});
+    addRow("ClassData" + std::to_string(level), {id, caption});
     return *this;
 }
 
 Catalogue& Catalogue::entry(std::int64_t id, Cell caption, Cell keywords, Cell refNo)
 {
-    table("EntityData").rows.push_back({id, caption, keywords, refNo});
+    addRow("EntityData", {id, caption, keywords, refNo});
     return *this;
 }
 
 Catalogue& Catalogue::file(std::int64_t entity, std::int64_t path)
 {
-    table("EntityClassify").rows.push_back({entity, path});
+    addRow("EntityClassify", {entity, path});
     return *this;
 }
 
 Catalogue& Catalogue::media(Cell refNo, Cell serialNo, std::int64_t beginP, std::int64_t endP)
 {
-    table("EntityEnData").rows.push_back({refNo, serialNo, beginP, endP});
+    addRow("EntityEnData", {refNo, serialNo, beginP, endP});
     return *this;
 }
 
@@ -129,11 +132,11 @@ void Installation::write(const Catalogue& catalogue, const std::string& password
     catalogue.write(databaseFile(), password);
 }
 
-Catalogue sampleCatalogue(bool classColumnsAsText)
+Catalogue sampleCatalogue(bool numbersAsText)
 {
     using I = std::int64_t;
     using S = std::string;
-    Catalogue c(classColumnsAsText);
+    Catalogue c(numbersAsText);
     c.path(1, I(5), I(12), I(3))
         .path(2, I(5), I(12), I(4))
         .path(3, I(5), I(12))

@@ -21,9 +21,10 @@ inline const Cell Null = std::monostate{};
 // The tables of a catalogue, filled row by row in stored order.
 class Catalogue {
 public:
-    // classColumnsAsText: ClassRelation.Class1..Class4 stored as Text
-    // instead of Long, as some catalogues have them.
-    explicit Catalogue(bool classColumnsAsText = false);
+    // numbersAsText: ClassRelation.Class1..Class4, EntityData.ID and
+    // EntityEnData.RefNo stored as Text instead of Long, as some catalogues
+    // have them; numbers given for them are written as text.
+    explicit Catalogue(bool numbersAsText = false);
 
     Catalogue& path(std::int64_t id, Cell c1, Cell c2 = std::int64_t(-1), Cell c3 = std::int64_t(-1),
                     Cell c4 = std::int64_t(-1));
@@ -39,6 +40,7 @@ public:
 
 private:
     jet::TableData& table(const std::string& name);
+    void addRow(const std::string& table, std::vector<Cell> row);
     std::vector<jet::TableData> tables_;
 };
 
@@ -61,7 +63,7 @@ private:
 // 7 (5,12,3,9), 8 (9); entries filed at several of them, some captions,
 // keywords and RefNos empty or NULL; media rows for RefNo 1001, 1002 (twice)
 // and -5.
-Catalogue sampleCatalogue(bool classColumnsAsText = false);
+Catalogue sampleCatalogue(bool numbersAsText = false);
 
 // The list's lines as "name=value|name=value|...".
 std::string linesOf(const zandrel::KeyCaptionList& list);
