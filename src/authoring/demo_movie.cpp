@@ -140,52 +140,42 @@ std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& opt
     swf.placeObject(1, swf.defineShape(banknoteShape(note)));
 
     const uint16_t fontId = swf.defineFont(font, FontTag::DefineFont3);
-    EditText denomination;
-    denomination.fontId = fontId;
-    denomination.useOutlines = true;
-    denomination.height = uint16_t(px(44));
-    denomination.colour = {255, 255, 255, 235};
-    denomination.initialText = note.denomination;
-    denomination.hasLayout = true;
-    denomination.bounds = pxRect(0, 0, 220, 60);
+    const uint16_t deviceFontId = swf.defineDeviceFont("_sans");
+    // One text field; outlines from the embedded font unless a device font
+    // is given. Align: 0 left, 1 right, 2 centre.
+    auto field = [](uint16_t font, bool outlines, int heightPx, Rgba colour, uint8_t align, double w, double h) {
+        EditText t;
+        t.fontId = font;
+        t.useOutlines = outlines;
+        t.height = uint16_t(px(heightPx));
+        t.colour = colour;
+        t.hasLayout = true;
+        t.align = align;
+        t.bounds = pxRect(0, 0, w, h);
+        return t;
+    };
+
     if (!note.denomination.empty()) {
-        denomination.align = 0;
+        EditText denomination = field(fontId, true, 44, {255, 255, 255, 235}, 0, 220, 60);
+        denomination.initialText = note.denomination;
         swf.placeObject(2, swf.defineEditText(denomination), Matrix::translate(px(56), px(50)));
         denomination.align = 1;
         swf.placeObject(3, swf.defineEditText(denomination), Matrix::translate(px(324), px(212)));
     }
 
-    EditText caption;
-    caption.fontId = fontId;
-    caption.useOutlines = true;
-    caption.height = uint16_t(px(24));
-    caption.colour = Rgba::fromRgb(0x222222);
+    EditText caption = field(fontId, true, 24, Rgba::fromRgb(0x222222), 2, 560, 62);
     caption.initialText = note.caption;
     caption.wordWrap = caption.multiline = true;
-    caption.hasLayout = true;
-    caption.align = 2;
-    caption.bounds = pxRect(0, 0, 560, 62);
     swf.placeObject(4, swf.defineEditText(caption), Matrix::translate(px(20), px(298)));
 
     // The status words use a device font on purpose: the player must be
     // given a Chinese font by its host to show them.
-    EditText status;
-    status.fontId = swf.defineDeviceFont("_sans");
-    status.height = uint16_t(px(18));
-    status.colour = Rgba::fromRgb(0x404040);
+    EditText status = field(deviceFontId, false, 18, Rgba::fromRgb(0x404040), 0, 300, 28);
     status.variable = kStatusVariable;
-    status.bounds = pxRect(0, 0, 300, 28);
     swf.placeObject(5, swf.defineEditText(status), Matrix::translate(px(30), px(364)));
 
-    EditText value;
-    value.fontId = fontId;
-    value.useOutlines = true;
-    value.height = uint16_t(px(18));
-    value.colour = Rgba::fromRgb(0x404040);
+    EditText value = field(fontId, true, 18, Rgba::fromRgb(0x404040), 1, 150, 28);
     value.variable = kPlaySoundVariable;
-    value.hasLayout = true;
-    value.align = 1;
-    value.bounds = pxRect(0, 0, 150, 28);
     swf.placeObject(6, swf.defineEditText(value), Matrix::translate(px(420), px(364)));
 
     // Frame 1 sets up and reports the starting value; frames 2 and 3 loop,

@@ -101,22 +101,19 @@ int32_t toFixed16(double v)
 void BitWriter::writeMatrix(const Matrix& m)
 {
     align();
-    writeBits(m.hasScale ? 1 : 0, 1);
-    if (m.hasScale) {
-        const int32_t sx = toFixed16(m.scaleX), sy = toFixed16(m.scaleY);
-        const int n = std::max(signedBits(sx), signedBits(sy));
+    // Scale and rotate/skew: a flag, then two 16.16 values sharing a width.
+    auto fixedPair = [this](bool present, double a, double b) {
+        writeBits(present ? 1 : 0, 1);
+        if (!present)
+            return;
+        const int32_t fa = toFixed16(a), fb = toFixed16(b);
+        const int n = std::max(signedBits(fa), signedBits(fb));
         writeBits(uint32_t(n), 5);
-        writeSigned(sx, n);
-        writeSigned(sy, n);
-    }
-    writeBits(m.hasRotate ? 1 : 0, 1);
-    if (m.hasRotate) {
-        const int32_t r0 = toFixed16(m.rotateSkew0), r1 = toFixed16(m.rotateSkew1);
-        const int n = std::max(signedBits(r0), signedBits(r1));
-        writeBits(uint32_t(n), 5);
-        writeSigned(r0, n);
-        writeSigned(r1, n);
-    }
+        writeSigned(fa, n);
+        writeSigned(fb, n);
+    };
+    fixedPair(m.hasScale, m.scaleX, m.scaleY);
+    fixedPair(m.hasRotate, m.rotateSkew0, m.rotateSkew1);
     if (m.translateX == 0 && m.translateY == 0) {
         writeBits(0, 5);
     } else {

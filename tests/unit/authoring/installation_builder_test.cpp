@@ -96,6 +96,19 @@ std::map<std::string, Rows> mdbReaderTables(const fs::path& mdb, const std::stri
     return tables;
 }
 
+// Sets (or, given Undefined, removes) a field of one item of a list.
+void setIn(QJsonObject& manifest, const char* list, int index, const char* field, const QJsonValue& value)
+{
+    QJsonArray items = manifest[list].toArray();
+    QJsonObject item = items[index].toObject();
+    if (value.isUndefined())
+        item.remove(field);
+    else
+        item[field] = value;
+    items[index] = item;
+    manifest[list] = items;
+}
+
 std::vector<uint8_t> tinyMovie()
 {
     SwfWriter swf(6, 100, 100, 12);
@@ -223,56 +236,16 @@ TEST_F(PackTest, BadManifestsAreRefusedWithNothingLeftBehind)
         std::function<void(QJsonObject&)> change;
         std::string message; // part of the error
     } cases[] = {
-        {[](QJsonObject& m) { m["entries"] = QJsonArray{QJsonObject{{"id", 1}, {"caption", "x"}, {"refNo", 1}, {"movie", "gone.swf"}}}; },
-         "entry 1: field \"movie\": no such file"},
-        {[](QJsonObject& m) { m["entries"] = QJsonArray{QJsonObject{{"id", 1}, {"caption", "x"}, {"refNo", 1}, {"movie", "text.swf"}}}; },
-         "entry 1: field \"movie\": not a Flash file"},
-        {[](QJsonObject& m) {
-             QJsonArray e = m["entries"].toArray();
-             QJsonObject dup = e[1].toObject();
-             dup["refNo"] = 501;
-             e[1] = dup;
-             m["entries"] = e;
-         },
-         "entry 8: field \"refNo\" 501 is used by another entry"},
-        {[](QJsonObject& m) {
-             QJsonArray e = m["entries"].toArray();
-             QJsonObject dup = e[2].toObject();
-             dup["id"] = 7;
-             e[2] = dup;
-             m["entries"] = e;
-         },
-         "entry 7: field \"id\" is used twice"},
-        {[](QJsonObject& m) {
-             QJsonArray p = m["paths"].toArray();
-             p.append(QJsonObject{{"id", 4}, {"classes", QJsonArray{2, 99}}});
-             m["paths"] = p;
-         },
-         "path 4: field \"classes\" names class 99, unknown on level 2"},
-        {[](QJsonObject& m) {
-             QJsonArray e = m["entries"].toArray();
-             QJsonObject o = e[0].toObject();
-             o["caption"] = QString(101, QChar(0x4E2D));
-             e[0] = o;
-             m["entries"] = e;
-         },
+        {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "gone.swf"); }, "entry 7: field \"movie\": no such file"},
+        {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "text.swf"); }, "entry 7: field \"movie\": not a Flash file"},
+        {[](QJsonObject& m) { setIn(m, "entries", 1, "refNo", 501); }, "entry 8: field \"refNo\" 501 is used by another entry"},
+        {[](QJsonObject& m) { setIn(m, "entries", 2, "id", 7); }, "entry 7: field \"id\" is used twice"},
+        {[](QJsonObject& m) { setIn(m, "paths", 1, "classes", QJsonArray{2, 99}); },
+         "path 2: field \"classes\" names class 99, unknown on level 2"},
+        {[](QJsonObject& m) { setIn(m, "entries", 0, "caption", QString(101, QChar(0x4E2D))); },
          "entry 7: field \"caption\" is too long for its column (101 characters, at most 100)"},
-        {[](QJsonObject& m) {
-             QJsonArray e = m["entries"].toArray();
-             QJsonObject o = e[1].toObject();
-             o["paths"] = QJsonArray{42};
-             e[1] = o;
-             m["entries"] = e;
-         },
-         "entry 8: field \"paths\" names path 42"},
-        {[](QJsonObject& m) {
-             QJsonArray e = m["entries"].toArray();
-             QJsonObject o = e[1].toObject();
-             o.remove("refNo");
-             e[1] = o;
-             m["entries"] = e;
-         },
-         "entry 8: field \"refNo\" is missing"},
+        {[](QJsonObject& m) { setIn(m, "entries", 1, "paths", QJsonArray{42}); }, "entry 8: field \"paths\" names path 42"},
+        {[](QJsonObject& m) { setIn(m, "entries", 1, "refNo", QJsonValue::Undefined); }, "entry 8: field \"refNo\" is missing"},
         {[](QJsonObject& m) { m["password"] = QString(21, QChar('p')); }, "field \"password\" is longer than 20"},
     };
     const fs::path out = path("install");
