@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -40,33 +41,34 @@ constexpr int TreeEntries = 20000;
 constexpr int SearchEntries = 100000;
 constexpr const char* Keyword = "dragon";
 
-std::uint32_t next(std::uint32_t& x)
-{
-    x = x * 1103515245u + 12345u;
-    return x >> 8;
-}
-
-std::string words(std::uint32_t& x, int count)
-{
-    static const char* const Vocabulary[] = {
-        "banknote", "series", "dragon", "portrait", "watermark", "壹圆", "伍角", "中国人民银行", "specimen", "serial",
-        "red", "blue", "1960", "pagoda", "長城", "harbour", "printing", "error", "美元", "100", "green", "brown",
-        "violet", "signature", "prefix", "replacement", "star", "note", "bank", "treasury", "gold", "silver",
-        "tower", "bridge", "ship", "train", "mountain", "river", "lion", "eagle"};
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            s += ' ';
-        s += Vocabulary[next(x) % (sizeof Vocabulary / sizeof *Vocabulary)];
+// Texts of count words drawn from a small banknote vocabulary.
+class Words {
+public:
+    explicit Words(std::uint32_t seed) : random_(seed) {}
+    std::string operator()(int count)
+    {
+        static const std::vector<std::string> Vocabulary = {
+            "banknote", "series", "dragon", "portrait", "watermark", "壹圆", "伍角", "中国人民银行", "specimen",
+            "serial", "red", "blue", "1960", "pagoda", "長城", "harbour", "printing", "error", "美元", "100",
+            "green", "brown", "violet", "signature", "prefix", "replacement", "star", "note", "bank", "treasury",
+            "gold", "silver", "tower", "bridge", "ship", "train", "mountain", "river", "lion", "eagle"};
+        std::uniform_int_distribution<std::size_t> pick(0, Vocabulary.size() - 1);
+        std::string text = Vocabulary[pick(random_)];
+        for (int i = 1; i < count; ++i)
+            text += " " + Vocabulary[pick(random_)];
+        return text;
     }
-    return s;
-}
+    std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+private:
+    std::mt19937 random_;
+};
 
 // Four class levels, one classification path per class, entries filed at
 // random classes (every tenth at a second one too).
 std::vector<TableData> catalogue(int entries)
 {
-    std::uint32_t x = 11;
+    Words words(11);
     std::vector<TableData> tables;
     TableData relation{"ClassRelation",
                        {{"ID", ColumnType::Long}, {"Class1", ColumnType::Long}, {"Class2", ColumnType::Long},
@@ -79,10 +81,10 @@ std::vector<TableData> catalogue(int entries)
         for (int i = 0; i < ClassesPerLevel[level]; ++i) {
             std::vector<std::int64_t> path;
             if (level > 0)
-                path = paths[level - 1][next(x) % paths[level - 1].size()];
+                path = paths[level - 1][words.below(paths[level - 1].size())];
             path.push_back(i + 1);
             paths[level].push_back(path);
-            data.rows.push_back({std::int64_t(i + 1), words(x, 2) + " " + std::to_string(i)});
+            data.rows.push_back({std::int64_t(i + 1), words(2) + " " + std::to_string(i)});
         }
         tables.push_back(std::move(data));
     }
@@ -105,10 +107,10 @@ std::vector<TableData> catalogue(int entries)
     TableData classify{"EntityClassify", {{"Entity", ColumnType::Long}, {"ClassR", ColumnType::Long}}, {}};
     for (int i = 0; i < entries; ++i) {
         const std::int64_t id = 100000 + i;
-        entity.rows.push_back({id, words(x, 3), i % 10 == 0 ? Cell{} : Cell{words(x, 5)}, std::to_string(i * 3)});
-        classify.rows.push_back({id, pathIds[next(x) % pathIds.size()]});
+        entity.rows.push_back({id, words(3), i % 10 == 0 ? Cell{} : Cell{words(5)}, std::to_string(i * 3)});
+        classify.rows.push_back({id, pathIds[words.below(pathIds.size())]});
         if (i % 10 == 5)
-            classify.rows.push_back({id, pathIds[next(x) % pathIds.size()]});
+            classify.rows.push_back({id, pathIds[words.below(pathIds.size())]});
     }
     tables.push_back(std::move(entity));
     tables.push_back(std::move(classify));

@@ -92,18 +92,8 @@ TEST_F(CatalogModelTest, AnEntryWithoutRefNoEndsTheTreeThere)
     dmeDatabase.DataModuleCreate(installation.dir());
     CatalogNode tree;
     EXPECT_EQ(errorOf([&] { BuildCatalogTree(tree); }), "'' is not a valid integer value");
-    EXPECT_EQ(outline(tree), R"(所有币种
-  人民币 {5}
-    第五套 {5#12}
-      1999年版 {5#12#3}
-        AA冠 {5#12#3#9}
-          [AA100] =1009
-        [O'Brien note] =1006
-      2005年版 {5#12#4}
-        [二版] =1010
-      [100元] =1001
-      [50元] =1002
-)");
+    const std::string sample = SampleTree;
+    EXPECT_EQ(outline(tree), sample.substr(0, sample.find("    第一套")));
 }
 
 TEST_F(CatalogModelTest, TheSearchListKeepsResultOrder)

@@ -29,7 +29,13 @@ protected:
 struct EntryLists {
     std::string captions;
     std::string references;
+    bool operator==(const EntryLists&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const EntryLists& lists)
+{
+    return out << "captions \"" << lists.captions << "\", references \"" << lists.references << "\"";
+}
 
 EntryLists entriesFor(const std::string& key)
 {
@@ -113,12 +119,8 @@ TEST_F(CatalogQueriesTest, EntriesOfExactlyTheKeysClass)
             {"5#1", "", ""},
             {"6", "", ""},
         };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.key);
-            const EntryLists lists = entriesFor(c.key);
-            EXPECT_EQ(lists.captions, c.captions);
-            EXPECT_EQ(lists.references, c.references);
-        }
+        for (const auto& c : cases)
+            EXPECT_EQ(entriesFor(c.key), (EntryLists{c.captions, c.references})) << c.key;
     }
 }
 
@@ -161,12 +163,8 @@ TEST_F(CatalogQueriesTest, SearchMatchesCaptionOrKeywordsOncePerEntry)
         {"", "30=100元|10=50元|50=1元|60=O'Brien note|80=Dollar|90=AA100|85=二版",
          "30=1001|10=1002|20=1003|50=1005|60=1006|80=1008|90=1009|85=1010"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        const EntryLists lists = search(c.keyword);
-        EXPECT_EQ(lists.captions, c.captions);
-        EXPECT_EQ(lists.references, c.references);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(search(c.keyword), (EntryLists{c.captions, c.references})) << c.keyword;
 }
 
 TEST_F(CatalogQueriesTest, AFailedQueryIsFollowedByWorkingOnes)
