@@ -135,7 +135,7 @@ MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t
     return {};
 }
 
-MediaStatus createDestination(const std::string& path, FileHandle& out)
+MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned mode)
 {
     out.close();
     // The temporary names repeat from run to run and the temporary directory
@@ -143,7 +143,7 @@ MediaStatus createDestination(const std::string& path, FileHandle& out)
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(path.c_str());
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
     if (!file.isOpen())
         return fail(MediaFault::DestinationNotCreated, path, errno);
     if (!lockWholeFile(file.fd(), F_WRLCK)) {

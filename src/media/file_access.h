@@ -70,10 +70,11 @@ std::string containerPath(std::string_view SerialNo);
 // being written). size receives the container's length.
 MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t& size);
 
-// Creates path as a new file, readable and writable by the user only, under
-// an exclusive lock. An existing regular file of that name is removed
-// first; anything else there (a link, a directory) makes the creation fail.
-MediaStatus createDestination(const std::string& path, FileHandle& out);
+// Creates path as a new file, by default readable and writable by the user
+// only, under an exclusive lock. An existing regular file of that name is
+// removed first; anything else there (a link, a directory) makes the
+// creation fail.
+MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned mode = 0600);
 
 // Takes an open file description lock on the whole file without waiting:
 // F_RDLCK (shared) or F_WRLCK (exclusive). False when someone else holds a

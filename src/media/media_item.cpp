@@ -3,6 +3,7 @@
 #include "media/descramble.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -212,6 +213,34 @@ MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t Begi
     if (!s.ok()) {
         dest.close();
         ::unlink(destPath.c_str());
+    }
+    return s;
+}
+
+MediaStatus saveMediaItem(MediaSource& source, const std::string& path)
+{
+    const std::string partial = path + ".part-" + std::to_string(::getpid());
+    FileHandle dest;
+    MediaStatus s = createDestination(partial, dest, 0666); // the umask applies
+    if (!s.ok()) {
+        s.file = path;
+        return s;
+    }
+    s = source.copyTo(dest.fd(), path);
+    source.close();
+    if (s.ok() && ::close(dest.release()) != 0) {
+        s.fault = MediaFault::DestinationNotWritten;
+        s.file = path;
+        s.error = errno;
+    }
+    if (s.ok() && ::rename(partial.c_str(), path.c_str()) != 0) {
+        s.fault = MediaFault::DestinationNotCreated;
+        s.file = path;
+        s.error = errno;
+    }
+    if (!s.ok()) {
+        dest.close();
+        ::unlink(partial.c_str());
     }
     return s;
 }

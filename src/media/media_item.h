@@ -54,4 +54,9 @@ bool ExtractMediaSegment(const std::string& containerPath, std::int32_t BeginP, 
 MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
                              const std::string& destPath);
 
+// Saves the item of an opened source as path for the user to keep: written
+// beside it under a temporary name first, then renamed over whatever path
+// held, so path is never left half-written.
+MediaStatus saveMediaItem(MediaSource& source, const std::string& path);
+
 } // namespace zandrel::media

@@ -1,0 +1,65 @@
+#include "cli/media_location.h"
+
+#include "cli/cli.h"
+#include "data/text_values.h"
+#include "media/file_access.h"
+#include "platform/error.h"
+
+namespace cli {
+
+namespace {
+
+bool isInteger(const std::string& text)
+{
+    try {
+        zandrel::StrToInt(text);
+        return true;
+    } catch (const zandrel::Error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string openMediaLocation(const zandrel::MediaLocationRow& row, zandrel::media::MediaSource& source)
+{
+    if (!row.BeginP)
+        return "BeginP '" + row.BeginPText + "' is not a valid integer value";
+    if (!row.EndP)
+        return "EndP '" + row.EndPText + "' is not a valid integer value";
+    std::string path;
+    try {
+        path = zandrel::media::containerPath(row.SerialNo);
+    } catch (const zandrel::Error& e) {
+        return e.what();
+    }
+    const zandrel::media::MediaStatus status = zandrel::media::MediaSource::open(path, *row.BeginP, *row.EndP, source);
+    return status.ok() ? std::string() : status.message();
+}
+
+std::int32_t parseRefNo(const std::string& text)
+{
+    try {
+        return zandrel::StrToInt(text);
+    } catch (const zandrel::Error&) {
+        throw UsageError("REFNO '" + text + "' is not a valid integer value");
+    }
+}
+
+std::vector<std::string> positionalArguments(std::vector<std::string> args)
+{
+    std::vector<std::string> out;
+    bool optionsEnded = false;
+    for (std::string& a : args) {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && a.size() > 1 && a[0] == '-' && !isInteger(a))
+            throw UsageError("unknown option " + a);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+} // namespace cli

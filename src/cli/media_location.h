@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the extract, export and verify commands: catalogue media rows
+// turned into open media items, with one-line reasons when that fails.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/media_index.h"
+#include "media/media_item.h"
+
+namespace cli {
+
+// Opens the item a media row points at. Empty on success, otherwise what is
+// wrong (unreadable numbers, a refused container name, a missing container,
+// a range beyond it, ...).
+std::string openMediaLocation(const zandrel::MediaLocationRow& row, zandrel::media::MediaSource& source);
+
+// A reference number given on the command line; throws UsageError.
+std::int32_t parseRefNo(const std::string& text);
+
+// The arguments with "--" removed; throws UsageError for any other
+// argument that starts with "-" and is not a number.
+std::vector<std::string> positionalArguments(std::vector<std::string> args);
+
+} // namespace cli
