@@ -14,7 +14,10 @@ QMessageBox::StandardButton QtDialogs::showMessage(QWidget* parent, QMessageBox:
                                                    const QString& caption, const QString& text,
                                                    QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, caption, text, buttons, parent);
+    // The texts break lines the Windows way; a message box wants plain "\n".
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, caption, shown, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -58,6 +58,8 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     , m_dialogs(services.dialogs)
     , m_viewer(std::move(services.viewer))
     , m_lookupMedia(std::move(services.lookupMedia))
+    , m_buildCatalogTree(std::move(services.buildCatalogTree))
+    , m_fillSearchList(std::move(services.fillSearchList))
 {
     Q_ASSERT(m_dialogs && m_viewer);
     setObjectName(QStringLiteral("frmMain"));
@@ -436,12 +438,27 @@ void TfrmMain::FormCreate()
     if (BackgroundMusic == 0)
         acnBackground->setChecked(false);
     m_decoder = std::make_unique<media::TDecodeFlashFile>(m_lookupMedia);
+    // A catalogue error ends the tree where it happened and is shown, but the
+    // window's remaining set-up still runs: a window without its caption
+    // and check marks would help nobody.
+    std::exception_ptr treeError;
+    try {
+        BuildCatalogTree(TreeView1);
+    } catch (...) {
+        treeError = std::current_exception();
+    }
+    if (QTreeWidgetItem* root = TreeView1->topLevelItem(0))
+        root->setExpanded(true);
     setActivePage(0);
+    ResetHistory();
+    Navigating = false;
     acnWarningBeforeExit->setChecked(WarnBeforeExit == 1);
     acnMale->setChecked(NarrationMode == 1);
     acnFemale->setChecked(NarrationMode == 0);
     acnNoSound->setChecked(NarrationMode != 0 && NarrationMode != 1);
     setWindowTitle(applicationTitle());
+    if (treeError)
+        std::rethrow_exception(treeError);
 }
 
 void TfrmMain::FormDestroy()
@@ -510,33 +527,7 @@ void TfrmMain::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool&
         handled = true;
 }
 
-void TfrmMain::PageControl1Change(int index)
-{
-    Q_UNUSED(index);
-}
-
-void TfrmMain::TreeView1Change(QTreeWidgetItem* node)
-{
-    Q_UNUSED(node);
-}
-
-void TfrmMain::bbnSearchClick()
-{
-}
-
-void TfrmMain::bbnViewClick()
-{
-}
-
 void TfrmMain::acnNoSoundExecute()
-{
-}
-
-void TfrmMain::acnBackExecute()
-{
-}
-
-void TfrmMain::acnNextExecute()
 {
 }
 

@@ -5,7 +5,12 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "data/catalog_model.h"
 #include "media/decode_flash_file.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include <functional>
 #include <memory>
@@ -43,6 +48,19 @@ struct MainWindowServices {
     // LookupMediaLocation); used by the window's one TDecodeFlashFile. Empty:
     // every lookup fails.
     media::MediaLookup lookupMedia;
+    // The catalogue as the tree and the search page show it (the data
+    // module's BuildCatalogTree and FillSearchList). Empty: the tree holds
+    // only its root and every search finds nothing.
+    std::function<void(CatalogNode& tree)> buildCatalogTree;
+    std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillSearchList;
+};
+
+// One shown entry as Back and Forward re-show it.
+struct THistoryEntry {
+    std::int32_t Kind = -1;    // 0 tree, 1 search list, -1 no entry
+    std::uint64_t Item = 0;    // serial of the chosen node or item; never reused
+    std::int32_t RefNo = 0;
+    QString Caption;           // shown when the node or item no longer exists
 };
 
 class TfrmMain : public QMainWindow {
@@ -59,6 +77,16 @@ public:
     void PlayMedia(const QString& moviePath, const QString& caption);
     // Turns one RefNo into a movie file and shows it.
     void ShowEntry(int refNo, const QString& caption);
+
+    // Navigation history (Back and Forward).
+    static constexpr int HistorySize = 1025;
+    void ResetHistory();
+    void PushHistory(const THistoryEntry& entry);
+    bool HistoryBack(THistoryEntry& entry);
+    bool HistoryForward(THistoryEntry& entry);
+    void ShowHistoryEntry(const THistoryEntry& entry);
+    int historyTop() const { return HistoryTop; }
+    int historyCount() const { return HistoryCount; }
 
     // Narration mode passed to every movie as "VPlaySound".
     void SetNarrationMode(int mode);
@@ -93,6 +121,14 @@ private:
     void setTabOrder();
     void centreRestoredGeometry();
 
+    // The class tree and the search list.
+    void BuildCatalogTree(QTreeWidget* tree);
+    void FillSearchList(const QString& keyword);
+    QTreeWidgetItem* newEntryItem(const QString& caption, std::int32_t refNo);
+    void UpdateHistoryButtons();
+    // Back or Forward: one step, then the entry stepped to is shown.
+    void stepHistory(bool (TfrmMain::*step)(THistoryEntry&), QAction* action);
+
     // Handlers of the wiring table.
     void FormCreate();
     void FormShow();
@@ -123,6 +159,14 @@ private:
     std::unique_ptr<::viewer::MovieViewer> m_viewer;
     media::MediaLookup m_lookupMedia;
     std::unique_ptr<media::TDecodeFlashFile> m_decoder;
+    std::function<void(CatalogNode&)> m_buildCatalogTree;
+    std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillSearchList;
+    std::uint64_t m_lastItemSerial = 0;
+
+    std::array<THistoryEntry, HistorySize> History;
+    int HistoryTop = -1;
+    int HistoryCount = 0;
+    bool Navigating = false;
     bool m_destroyed = false;
 
     // Fields the preferences and playback share.

@@ -4,7 +4,9 @@
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/main_window.h"
-#include "platform/paths.h"
+#include "data/catalog_model.h"
+#include "data/catalog_queries.h"
+#include "data/database.h"
 #include "viewer/movie_viewer.h"
 
 #include <QIcon>
@@ -74,7 +76,10 @@ QString versionText()
 
 // ---------------------------------------------------------------- program
 
+// The data module is one instance for the whole run (every catalogue query
+// uses it); Program only says when it is created.
 struct Program::DataModule {
+    TdmeDatabase& database = dmeDatabase;
 };
 
 namespace {
@@ -121,10 +126,15 @@ void Program::start(const std::optional<std::string>& installDir)
     // The data module: paths first, then the catalogue. An error here is
     // shown once; the window still opens, with an empty catalogue.
     m_data = std::make_unique<DataModule>();
-    runGuarded(m_dialogs, nullptr, [&] { SetupPaths(installDir); });
+    runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(installDir); });
 
     MainWindowServices services;
     services.dialogs = &m_dialogs;
+    services.lookupMedia = &LookupMediaLocation;
+    services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
+    services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
+        FillSearchList(list, keyword);
+    };
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
         services.viewer = std::make_unique<BlankMovieViewer>();

@@ -1,72 +1,27 @@
 // Showing an entry: its movie is extracted from a container into a fresh
 // temporary file and played; a failed extraction leaves everything as it was.
 #include "app/app_title.h"
-#include "media/container_writer.h"
-#include "platform/paths.h"
 #include "steps.h"
 #include "test_support.h"
 
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 using namespace steps;
 using zandrel::app::applicationTitle;
 
 namespace {
 
-// An installation with one container holding two movies, and the paths
-// pointing into it for the test's lifetime.
-class Playback : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        savedDataDir = zandrel::DataDir;
-        savedTempDir = zandrel::TempDir;
-        const std::filesystem::path root = dir.path().toStdString();
-        std::filesystem::create_directories(root / "Data");
-        std::filesystem::create_directories(root / "tmp");
-        zandrel::DataDir = (root / "Data").string() + "/";
-        zandrel::TempDir = (root / "tmp").string() + "/";
-        zandrel::media::ContainerWriter writer(root / "Data");
-        items[1] = writer.add(movieA);
-        items[2] = writer.add(movieB);
-        writer.finish();
-    }
-    void TearDown() override
-    {
-        zandrel::DataDir = savedDataDir;
-        zandrel::TempDir = savedTempDir;
-    }
-
-    zandrel::media::MediaLookup lookup()
-    {
-        return [this](std::int32_t refNo, std::string& serial, std::int32_t& begin, std::int32_t& end) {
-            auto it = items.find(refNo);
-            if (it != items.end()) {
-                serial = it->second.SerialNo;
-                begin = it->second.BeginP;
-                end = it->second.EndP;
-            }
-            return true;
-        };
-    }
-
-    const std::string movieA = "FWS\x05" + std::string(12000, 'a');
-    const std::string movieB = "FWS\x05" + std::string(300, 'b');
-    std::map<std::int32_t, zandrel::media::ContainerItem> items;
-    QTemporaryDir dir;
-    std::string savedDataDir, savedTempDir;
-};
+const std::string movieA = "FWS\x05" + std::string(12000, 'a'); // longer than the scrambled head
+const std::string movieB = "FWS\x05" + std::string(300, 'b');
 
 } // namespace
 
-TEST_F(Playback, ShowEntryPlaysTheExtractedMovie)
+TEST(Playback, ShowEntryPlaysTheExtractedMovie)
 {
-    Window w(lookup());
+    Installation install({{1, movieA}, {2, movieB}});
+    Window w(install.lookup());
     w.viewer->clearCalls();
     w->ShowEntry(1, "[壹圆]");
     const QString first = w.viewer->movie();
@@ -83,9 +38,10 @@ TEST_F(Playback, ShowEntryPlaysTheExtractedMovie)
     EXPECT_EQ(testsupport::readFile(second.toStdString()), movieA);
 }
 
-TEST_F(Playback, EntryWithoutMediaLeavesMovieAndCaption)
+TEST(Playback, EntryWithoutMediaLeavesMovieAndCaption)
 {
-    Window w(lookup());
+    Installation install({{1, movieA}, {2, movieB}});
+    Window w(install.lookup());
     w->ShowEntry(2, "[贰圆]");
     const QString shown = w.viewer->movie();
     EXPECT_EQ(testsupport::readFile(shown.toStdString()), movieB);

@@ -2,10 +2,12 @@
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/error.h"
 #include "fake_dialogs.h"
 #include "viewer/fake_movie_viewer.h"
 
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -44,17 +46,36 @@ TEST(CommandLine, ParsesOptionsAndLeavesTheRestToQt)
     EXPECT_TRUE(versionText().startsWith("zandrel "));
 }
 
-TEST(Program, StartsTheMainWindowWithItsTitle)
+TEST(Program, UnreadableCatalogueIsShownOnceAndTheWindowStillOpens)
 {
-    QTemporaryDir install;
+    QTemporaryDir install; // no settings, no database
     FakeDialogs dialogs;
     Program program(dialogs, [] { return std::make_unique<viewer::FakeMovieViewer>(); });
     program.start(install.path().toStdString());
     ASSERT_TRUE(program.mainWindow());
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(program.mainWindow()->windowTitle(), applicationTitle());
     EXPECT_FALSE(program.mainWindow()->isVisible());
+    // Every catalogue query fails: the tree holds only its root.
+    auto* tree = program.mainWindow()->findChild<QTreeWidget*>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "所有币种");
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
     program.shutdown();
     EXPECT_EQ(program.mainWindow(), nullptr);
+}
+
+TEST(Program, PlayerThatCannotStartIsShownAndTheWindowStillOpens)
+{
+    QTemporaryDir install;
+    FakeDialogs dialogs;
+    Program program(dialogs, []() -> std::unique_ptr<viewer::MovieViewer> {
+        throw zandrel::Error("找不到播放器文件");
+    });
+    program.start(install.path().toStdString());
+    ASSERT_TRUE(program.mainWindow());
+    EXPECT_TRUE(dialogs.errors.contains("找不到播放器文件"));
+    EXPECT_TRUE(program.mainWindow()->findChild<QWidget*>("ShockwaveFlashClient"));
 }
 
 TEST(Sandbox, TurnedOffOnlyForRoot)

@@ -1,5 +1,7 @@
 #include "steps.h"
 
+#include "platform/paths.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -13,17 +15,64 @@
 namespace steps {
 
 Window::Window(zandrel::media::MediaLookup lookup)
+    : Window(Catalogue{std::move(lookup), {}, {}})
+{
+}
+
+Window::Window(Catalogue catalogue)
 {
     auto fake = std::make_unique<viewer::FakeMovieViewer>();
     viewer = fake.get();
     zandrel::app::MainWindowServices services;
     services.dialogs = &dialogs;
     services.viewer = std::move(fake);
-    services.lookupMedia = std::move(lookup);
+    services.lookupMedia = std::move(catalogue.lookup);
+    services.buildCatalogTree = std::move(catalogue.tree);
+    services.fillSearchList = std::move(catalogue.search);
     window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
 }
 
 Window::~Window() = default;
+
+Installation::Installation(const std::map<std::int32_t, std::string>& movies)
+{
+    EXPECT_TRUE(m_dir.isValid());
+    m_savedDataDir = zandrel::DataDir;
+    m_savedTempDir = zandrel::TempDir;
+    const std::filesystem::path root = m_dir.path().toStdString();
+    std::filesystem::create_directories(root / "Data");
+    std::filesystem::create_directories(root / "tmp");
+    zandrel::DataDir = (root / "Data").string() + "/";
+    zandrel::TempDir = (root / "tmp").string() + "/";
+    zandrel::media::ContainerWriter writer(root / "Data");
+    for (const auto& [refNo, movie] : movies)
+        m_items[refNo] = writer.add(movie);
+    writer.finish();
+}
+
+Installation::~Installation()
+{
+    zandrel::DataDir = m_savedDataDir;
+    zandrel::TempDir = m_savedTempDir;
+}
+
+zandrel::media::MediaLookup Installation::lookup() const
+{
+    return [items = m_items](std::int32_t refNo, std::string& serial, std::int32_t& begin, std::int32_t& end) {
+        auto it = items.find(refNo);
+        if (it != items.end()) {
+            serial = it->second.SerialNo;
+            begin = it->second.BeginP;
+            end = it->second.EndP;
+        }
+        return true;
+    };
+}
+
+std::string Installation::movieFor(std::int32_t refNo)
+{
+    return "FWS\x05movie " + std::to_string(refNo) + std::string(64, '.');
+}
 
 void showActive(QWidget& window)
 {

@@ -4,18 +4,32 @@
 #include "fake_dialogs.h"
 #include "viewer/fake_movie_viewer.h"
 
+#include "media/container_writer.h"
+#include "media/decode_flash_file.h"
+
 #include <QAction>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace steps {
 
 // A main window with fake dialogs and a fake viewer, not yet shown.
 struct Window {
+    // What the catalogue would give the window; empty parts give nothing.
+    struct Catalogue {
+        zandrel::media::MediaLookup lookup;
+        std::function<void(zandrel::CatalogNode&)> tree;
+        std::function<void(std::vector<zandrel::SearchItem>&, const std::string&)> search;
+    };
+
     explicit Window(zandrel::media::MediaLookup lookup = {});
+    explicit Window(Catalogue catalogue);
     ~Window();
 
     zandrel::app::TfrmMain* operator->() const { return window.get(); }
@@ -24,6 +38,24 @@ struct Window {
     FakeDialogs dialogs;
     viewer::FakeMovieViewer* viewer = nullptr; // owned by the window
     std::unique_ptr<zandrel::app::TfrmMain> window;
+};
+
+// A scratch installation whose container holds one small movie per RefNo;
+// DataDir and TempDir point into it while it lives.
+class Installation {
+public:
+    explicit Installation(const std::map<std::int32_t, std::string>& movies);
+    ~Installation();
+
+    // The catalogue's media lookup over these movies; other RefNos have no row.
+    zandrel::media::MediaLookup lookup() const;
+    // A movie whose bytes tell its RefNo.
+    static std::string movieFor(std::int32_t refNo);
+
+private:
+    QTemporaryDir m_dir;
+    std::map<std::int32_t, zandrel::media::ContainerItem> m_items;
+    std::string m_savedDataDir, m_savedTempDir;
 };
 
 // Shows the window and waits until it is exposed and active.
