@@ -312,6 +312,7 @@ public:
         double cpu = 0;
     };
     std::map<std::string, Times> ms;
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
