@@ -1,0 +1,170 @@
+// The program's start-up and first movies, measured in one run with the real
+// player: program start to the window shown, to the player ready, and a
+// selection in the class tree to the movie's first frame, cold (the first
+// movie) and warm (the ones after), plus the memory of the whole process tree
+// (the program and Chromium's helper processes).
+//
+// zandrel_app_bench INSTALL_DIR [MOVIES]: prints one "name value unit" line
+// per figure; MOVIES (default 5) warm selections give the median.
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "viewer/web/web_movie_viewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Shows nothing: a benchmark must not wait on a dialog; errors end the run.
+struct NoDialogs : zandrel::app::Dialogs {
+    void showError(QWidget*, const QString& message) override
+    {
+        std::fprintf(stderr, "app_bench: %s\n", message.toLocal8Bit().constData());
+        std::exit(1);
+    }
+    QMessageBox::StandardButton showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                            QMessageBox::StandardButtons) override
+    {
+        return QMessageBox::Ok;
+    }
+};
+
+// One field of /proc/PID/status or smaps_rollup, in kB.
+long procKb(int pid, const char* file, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// This process and every descendant.
+std::vector<int> processTree()
+{
+    std::vector<int> tree{int(getpid())};
+    std::multimap<int, int> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(fields[1].toInt(), pid);
+    }
+    for (size_t i = 0; i < tree.size(); ++i) {
+        auto [from, to] = children.equal_range(tree[i]);
+        for (auto it = from; it != to; ++it)
+            tree.push_back(it->second);
+    }
+    return tree;
+}
+
+double seconds(qint64 ms)
+{
+    return ms / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zandrel_app_bench INSTALL_DIR [MOVIES]\n");
+        return 2;
+    }
+    const std::string installDir = argv[1];
+    const int warmMovies = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    zandrel::app::turnOffSandboxForRoot(geteuid() == 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    NoDialogs dialogs;
+    viewer::WebMovieViewer* player = nullptr;
+    zandrel::app::Program program(dialogs, [&] {
+        auto made = std::make_unique<viewer::WebMovieViewer>();
+        player = made.get();
+        return made;
+    });
+    program.start(installDir);
+    zandrel::app::TfrmMain* window = program.mainWindow();
+    QSignalSpy playerReady(player, &viewer::WebMovieViewer::ready);
+    window->showMaximized();
+    if (!QTest::qWaitForWindowExposed(window, 20000))
+        return 1;
+    const qint64 shown = sinceStart.elapsed();
+    if (!player->isReady() && !playerReady.wait(30000)) {
+        std::fprintf(stderr, "app_bench: the player never became ready\n");
+        return 1;
+    }
+    const qint64 playerUp = sinceStart.elapsed();
+
+    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    std::vector<QTreeWidgetItem*> entries;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->text(0).startsWith(QLatin1Char('[')))
+            entries.push_back(*it);
+    }
+    if (entries.size() < size_t(warmMovies) + 1) {
+        std::fprintf(stderr, "app_bench: the catalogue has too few entries\n");
+        return 1;
+    }
+    QSignalSpy firstFrame(player, &viewer::WebMovieViewer::movieShown);
+    auto select = [&](QTreeWidgetItem* entry) -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        tree->setCurrentItem(entry);
+        if (!firstFrame.wait(20000)) {
+            std::fprintf(stderr, "app_bench: no first frame\n");
+            std::exit(1);
+        }
+        return t.elapsed();
+    };
+    const qint64 cold = select(entries[0]);
+    std::vector<qint64> warm;
+    for (int i = 1; i <= warmMovies; ++i)
+        warm.push_back(select(entries[size_t(i)]));
+    std::sort(warm.begin(), warm.end());
+    const qint64 warmMedian = warm[warm.size() / 2];
+
+    long rss = 0, pss = 0;
+    const std::vector<int> processes = processTree();
+    for (int pid : processes) {
+        rss += procKb(pid, "status", "VmRSS");
+        pss += procKb(pid, "smaps_rollup", "Pss");
+    }
+
+    std::printf("window_shown %.3f s\n", seconds(shown));
+    std::printf("player_ready %.3f s (goal 1.5)\n", seconds(playerUp));
+    std::printf("first_frame_cold %.3f s\n", seconds(cold));
+    std::printf("first_frame_warm_median %.3f s (goal 0.2, %d movies)\n", seconds(warmMedian), warmMovies);
+    std::printf("processes %zu\n", processes.size());
+    std::printf("memory_pss %.1f MB\n", pss / 1024.0);
+    std::printf("memory_rss_sum %.1f MB\n", rss / 1024.0);
+    program.shutdown();
+    return 0;
+}
