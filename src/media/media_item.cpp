@@ -16,6 +16,10 @@ namespace zandrel::media {
 
 namespace {
 
+// Where the kernel's copy of an item's tail starts: the first page
+// boundary (for pages up to 16 KB) after the scrambled head.
+constexpr std::int64_t AlignedTailStart = 16384;
+
 enum class Transfer { Done, Unsupported, Failed };
 
 // Moves up to count bytes from in (at *offset) to out with a kernel copy;
@@ -55,8 +59,7 @@ Transfer kernelCopy(int in, std::int64_t* offset, int out, std::int64_t count, s
 
 // The same through a buffer of our own, for descriptors the kernel cannot
 // copy between.
-Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count, std::int64_t* moved,
-                      bool* writeFailed)
+Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count, std::int64_t* moved)
 {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
     *moved = 0;
@@ -65,10 +68,8 @@ Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count,
             = readFully(in, buffer.data(), std::min<std::int64_t>(count - *moved, std::int64_t(buffer.size())), *offset);
         if (got <= 0)
             break;
-        if (writeFully(out, buffer.data(), got) != got) {
-            *writeFailed = true;
+        if (writeFully(out, buffer.data(), got) != got)
             return Transfer::Failed;
-        }
         *offset += got;
         *moved += got;
     }
@@ -174,17 +175,27 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
     delivered_ = H;
 
     if (H == headWanted && L > H) {
-        std::int64_t offset = std::int64_t(BeginP_) + H;
-        std::int64_t moved = 0;
-        Transfer t = kernelCopy(file_.fd(), &offset, fd, L - H, &moved);
-        delivered_ += moved;
-        bool writeFailed = false;
-        if (t == Transfer::Unsupported) {
-            t = bufferedCopy(file_.fd(), &offset, fd, L - H - moved, &moved, &writeFailed);
-            delivered_ += moved;
-        }
-        if (t == Transfer::Failed)
+        // A few plain bytes more bring the output to a page boundary, where
+        // the kernel copies whole pages markedly faster.
+        std::array<std::uint8_t, AlignedTailStart - ScrambledHeadSize> bridge;
+        const std::int64_t bridgeWanted = std::min<std::int64_t>(L, AlignedTailStart) - H;
+        const std::int64_t B = readFully(file_.fd(), bridge.data(), bridgeWanted, std::int64_t(BeginP_) + H);
+        if (writeFully(fd, bridge.data(), B) != B)
             return writeFailure(errno);
+        delivered_ += B;
+
+        if (B == bridgeWanted && L > delivered_) {
+            std::int64_t offset = std::int64_t(BeginP_) + delivered_;
+            std::int64_t moved = 0;
+            Transfer t = kernelCopy(file_.fd(), &offset, fd, L - delivered_, &moved);
+            delivered_ += moved;
+            if (t == Transfer::Unsupported) {
+                t = bufferedCopy(file_.fd(), &offset, fd, L - delivered_, &moved);
+                delivered_ += moved;
+            }
+            if (t == Transfer::Failed)
+                return writeFailure(errno);
+        }
     }
     file_.close();
     if (!writeZeros(fd, L - delivered_))

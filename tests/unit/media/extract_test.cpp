@@ -124,7 +124,7 @@ TEST_F(Extract, ContainerProblemsCreateNoFile)
 TEST_F(Extract, BytesTheContainerNoLongerHasComeOutAsZeros)
 {
     const std::string movie = pattern(30000);
-    for (const std::size_t kept : {std::size_t(20000), std::size_t(100), std::size_t(0)}) {
+    for (const std::size_t kept : {std::size_t(20000), std::size_t(12000), std::size_t(100), std::size_t(0)}) {
         std::filesystem::remove(container());
         ContainerWriter writer(dataDir());
         const ContainerItem item = writer.add(movie);
