@@ -4,6 +4,8 @@
 #include "data/text_values.h"
 #include "platform/error.h"
 
+#include <cstdint>
+
 namespace zandrel {
 
 namespace {
@@ -30,52 +32,51 @@ MediaLocationRow readLocation(const CatalogQuery& query)
     return row;
 }
 
-} // namespace
+EntryReference readEntry(const CatalogQuery& query)
+{
+    EntryReference entry;
+    entry.ID = TrimText(query.fieldAsText("ID"));
+    entry.Caption = TrimText(query.fieldAsText("Caption"));
+    entry.RefNoText = TrimText(query.fieldAsText("RefNo"));
+    entry.RefNo = integerOf(entry.RefNoText);
+    return entry;
+}
 
-std::vector<MediaLocationRow> ListMediaLocations()
+// At most limit rows of sql, each read by readRow.
+template<typename Row>
+std::vector<Row> readRows(const std::string& sql, std::size_t limit, Row (*readRow)(const CatalogQuery&))
 {
     CatalogQuery& query = dmeDatabase.ADOQuery1;
     query.close();
-    query.setSql("SELECT * FROM EntityEnData ORDER BY EntityEnData.rowid");
+    query.setSql(sql);
     query.open();
-    std::vector<MediaLocationRow> rows;
-    for (; !query.eof(); query.next())
-        rows.push_back(readLocation(query));
+    std::vector<Row> rows;
+    for (; !query.eof() && rows.size() < limit; query.next())
+        rows.push_back(readRow(query));
     query.close();
     return rows;
 }
 
+} // namespace
+
+std::vector<MediaLocationRow> ListMediaLocations()
+{
+    return readRows("SELECT * FROM EntityEnData ORDER BY EntityEnData.rowid", SIZE_MAX, readLocation);
+}
+
 std::vector<EntryReference> ListEntryReferences()
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
-    query.close();
-    query.setSql("SELECT * FROM EntityData ORDER BY EntityData.rowid");
-    query.open();
-    std::vector<EntryReference> entries;
-    for (; !query.eof(); query.next()) {
-        EntryReference entry;
-        entry.ID = TrimText(query.fieldAsText("ID"));
-        entry.Caption = TrimText(query.fieldAsText("Caption"));
-        entry.RefNoText = TrimText(query.fieldAsText("RefNo"));
-        entry.RefNo = integerOf(entry.RefNoText);
-        entries.push_back(std::move(entry));
-    }
-    query.close();
-    return entries;
+    return readRows("SELECT * FROM EntityData ORDER BY EntityData.rowid", SIZE_MAX, readEntry);
 }
 
 std::optional<MediaLocationRow> FindMediaLocation(std::int32_t RefNo)
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
-    query.close();
-    query.setSql("SELECT * FROM EntityEnData WHERE RefNo = " + std::to_string(RefNo)
-                 + " ORDER BY EntityEnData.rowid");
-    query.open();
-    std::optional<MediaLocationRow> row;
-    if (!query.eof())
-        row = readLocation(query);
-    query.close();
-    return row;
+    std::vector<MediaLocationRow> rows = readRows(
+        "SELECT * FROM EntityEnData WHERE RefNo = " + std::to_string(RefNo) + " ORDER BY EntityEnData.rowid", 1,
+        readLocation);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 } // namespace zandrel

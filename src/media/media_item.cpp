@@ -203,6 +203,35 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
     return s;
 }
 
+namespace {
+
+// Creates file (see createDestination), copies the item into it and closes
+// it; a file that did not get every byte is removed. name stands for the
+// file in messages.
+MediaStatus writeItemFile(MediaSource& source, const std::string& file, const std::string& name, unsigned mode)
+{
+    FileHandle dest;
+    MediaStatus s = createDestination(file, dest, mode);
+    if (!s.ok()) {
+        s.file = name;
+        return s;
+    }
+    s = source.copyTo(dest.fd(), name);
+    source.close();
+    if (s.ok() && ::close(dest.release()) != 0) {
+        s.fault = MediaFault::DestinationNotWritten;
+        s.file = name;
+        s.error = errno;
+    }
+    if (!s.ok()) {
+        dest.close();
+        ::unlink(file.c_str());
+    }
+    return s;
+}
+
+} // namespace
+
 MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
                              const std::string& destPath)
 {
@@ -210,47 +239,17 @@ MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t Begi
     MediaStatus s = MediaSource::open(containerPath, BeginP, EndP, source);
     if (!s.ok())
         return s;
-    FileHandle dest;
-    s = createDestination(destPath, dest);
-    if (!s.ok())
-        return s;
-    s = source.copyTo(dest.fd(), destPath);
-    source.close();
-    if (s.ok() && ::close(dest.release()) != 0) {
-        s.fault = MediaFault::DestinationNotWritten;
-        s.file = destPath;
-        s.error = errno;
-    }
-    if (!s.ok()) {
-        dest.close();
-        ::unlink(destPath.c_str());
-    }
-    return s;
+    return writeItemFile(source, destPath, destPath, 0600);
 }
 
 MediaStatus saveMediaItem(MediaSource& source, const std::string& path)
 {
     const std::string partial = path + ".part-" + std::to_string(::getpid());
-    FileHandle dest;
-    MediaStatus s = createDestination(partial, dest, 0666); // the umask applies
-    if (!s.ok()) {
-        s.file = path;
-        return s;
-    }
-    s = source.copyTo(dest.fd(), path);
-    source.close();
-    if (s.ok() && ::close(dest.release()) != 0) {
-        s.fault = MediaFault::DestinationNotWritten;
-        s.file = path;
-        s.error = errno;
-    }
+    MediaStatus s = writeItemFile(source, partial, path, 0666); // the umask applies
     if (s.ok() && ::rename(partial.c_str(), path.c_str()) != 0) {
         s.fault = MediaFault::DestinationNotCreated;
         s.file = path;
         s.error = errno;
-    }
-    if (!s.ok()) {
-        dest.close();
         ::unlink(partial.c_str());
     }
     return s;
