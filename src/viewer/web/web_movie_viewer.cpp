@@ -154,8 +154,14 @@ WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : Movi
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
                 qCWarning(lcViewer) << "the player's page process ended:" << status << code << "- restarting it";
                 m_ready = false;
-                if (m_serial > 0)
+                // A movie that takes the page down twice is not tried again.
+                if (m_serial > 0 && m_serial != m_crashedSerial) {
+                    m_crashedSerial = m_serial;
                     m_loadPending = true;
+                } else if (m_serial > 0) {
+                    m_loadPending = false;
+                    emit movieFailed(m_movie, QStringLiteral("the player stopped while showing this movie"));
+                }
                 QTimer::singleShot(0, m_page, [page = m_page] { page->start(); });
             });
     m_page->start();
@@ -233,7 +239,14 @@ QVariantMap WebMovieViewer::deviceFonts(const SwfInfo& info, const QString& font
     }
     if (!m_font || !m_font->isValid())
         return {};
-    const QByteArray subset = m_font->subset(info.textCharacters);
+    QByteArray subset;
+    try {
+        subset = m_font->subset(info.textCharacters);
+    } catch (const zandrel::Error& e) {
+        // The movie still plays; only its device-font text may be missing.
+        qCWarning(lcViewer) << e.what();
+        return {};
+    }
     const QString name = registeredFontName(subset);
     if (name.isEmpty())
         return {};

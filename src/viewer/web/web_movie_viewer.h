@@ -89,6 +89,7 @@ private:
     bool m_live = false;
     bool m_liveVariables = true;
     int m_serial = 0;
+    int m_crashedSerial = 0;    // the movie shown when the page process last died
     QString m_movie;
     QVariantMap m_request;      // what the page is told to load
     QList<std::pair<QString, QString>> m_variables; // for the current movie

@@ -152,6 +152,15 @@ TEST_F(WebMovieViewerTest, ShowsTheMovieAgainAfterThePageProcessDies)
     EXPECT_TRUE(traced(QStringLiteral("VPlaySound=1"))) << traces.join('|').toStdString();
     player->setVariable(QStringLiteral("VPlaySound"), QStringLiteral("0"));
     EXPECT_TRUE(traced(QStringLiteral("VPlaySound=0"))) << traces.join('|').toStdString();
+
+    // Dying again with the same movie: the page comes back without it.
+    QSignalSpy failed(player.get(), &viewer::WebMovieViewer::movieFailed);
+    QSignalSpy ready(player.get(), &viewer::WebMovieViewer::ready);
+    ::kill(pid_t(player->view()->page()->renderProcessPid()), SIGKILL);
+    EXPECT_TRUE(failed.wait(10000));
+    EXPECT_TRUE(ready.wait(60000));
+    QTest::qWait(500);
+    EXPECT_EQ(shown.count(), 1);
 }
 
 // Traces "key A" on every frame while the A key is down.
