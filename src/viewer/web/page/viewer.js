@@ -116,6 +116,18 @@
   }
 
   // Calls the wrapper's setVar until the hosted movie is in level 1.
+  function whenArrived(gen, done) {
+    const check = () => {
+      if (gen !== generation)
+        return;
+      if (player.ruffle().readyState >= 2) // Loaded
+        done();
+      else
+        requestAnimationFrame(check);
+    };
+    check();
+  }
+
   // The value is read when the call goes through, so the latest one wins.
   function whenHosted(entry, name, done) {
     const attempt = () => {
@@ -167,12 +179,14 @@
       if (gen === generation)
         emit("shown", { serial: r.serial, ms: performance.now() - started });
     });
-    // A hosted movie is in level 1 before its first frame is drawn, which
-    // happens on the next tick of the player.
+    // load() returns before the movie has arrived; its first frame is drawn
+    // on the player's next tick after that (for a hosted movie, after it is
+    // in level 1).
+    const firstTick = () => setTimeout(shown, 1000 / (r.frameRate || 12));
     if (r.wrapperUrl)
-      whenHosted(entry, "", () => setTimeout(shown, 1000 / (r.frameRate || 12)));
+      whenHosted(entry, "", firstTick);
     else
-      shown();
+      whenArrived(gen, firstTick);
     if (entry.reloadWanted) {
       entry.reloadWanted = false;
       start(entry);
