@@ -371,11 +371,6 @@ void TfrmMain::centreRestoredGeometry()
 
 // ---------------------------------------------------------------- guard
 
-bool TfrmMain::guarded(const std::function<void()>& handler)
-{
-    return runGuarded(*m_dialogs, this, handler);
-}
-
 QWidget* TfrmMain::viewerWidget() const
 {
     return m_viewer->widget();

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "app/error_guard.h"
 #include "data/catalog_model.h"
 #include "media/decode_flash_file.h"
 
@@ -97,8 +98,14 @@ public:
     template <class Sender, class Signal, class Handler>
     void connectHandler(Sender* sender, Signal signal, Handler handler);
 
-    // Runs one handler inside the error guard (for events that are not signals).
-    bool guarded(const std::function<void()>& handler);
+    // Runs one handler inside the error guard (for events that are not
+    // signals). A template: the application's event hook runs it for every
+    // event, so it must not allocate.
+    template <class Handler>
+    bool guarded(Handler&& handler)
+    {
+        return runGuarded(*m_dialogs, this, std::forward<Handler>(handler));
+    }
 
     Dialogs& dialogs() const { return *m_dialogs; }
     ::viewer::MovieViewer& movieViewer() const { return *m_viewer; }
