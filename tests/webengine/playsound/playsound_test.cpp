@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <optional>
@@ -67,6 +68,41 @@ TEST_F(Playsound, CloseRequestToTheWindowFoundByItsExactTitleEndsIt)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(zandrel::CloseTopLevelWindow(Title), zandrel::WindowCloseResult::NotFound);
+}
+
+// Reparenting window managers put the client window inside a frame, some
+// inside a wrapper inside the frame; we play the window manager's part.
+TEST_F(Playsound, FoundAndClosedInsideWindowManagerFrames)
+{
+    for (int frames : {1, 2}) {
+        SCOPED_TRACE(frames);
+        QProcess program;
+        program.start(QStringLiteral(ZANDREL_PLAYSOUND), {});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(waitForWindow(true));
+        const std::uint32_t client = *zandrel::FindTopLevelWindow(Title);
+
+        int screenNumber = 0;
+        xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_window_t parent = screen->root;
+        for (int i = 0; i < frames; ++i) {
+            const xcb_window_t frame = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, parent, 0, 0, 300, 100, 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(c, frame);
+            parent = frame;
+        }
+        xcb_reparent_window(c, client, parent, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+        EXPECT_EQ(zandrel::FindTopLevelWindow(Title), std::optional<std::uint32_t>(client));
+        EXPECT_EQ(zandrel::CloseTopLevelWindow(Title), zandrel::WindowCloseResult::Sent);
+        EXPECT_TRUE(program.waitForFinished(15000));
+        EXPECT_EQ(program.exitCode(), 0);
+        xcb_disconnect(c); // takes the frames with it
+    }
 }
 
 TEST_F(Playsound, SigtermEndsIt)
