@@ -1,5 +1,6 @@
 #include "platform/window_lookup.h"
 #include "playsound/melody.h"
+#include "playsound/player.h"
 #include "shell/launcher.h"
 
 #include <QFile>
@@ -167,4 +168,14 @@ TEST(Melody, LoopsSeamlesslyWithinFullScale)
         peak = std::max(peak, std::abs(int(sample(i))));
     EXPECT_GT(peak, 3000);   // audible
     EXPECT_LT(peak, 32767);  // never clipped
+}
+
+TEST(LoopDevice, ReadsRoundAndRoundWithoutEnd)
+{
+    playsound::LoopDevice loop(QByteArrayLiteral("abcde"));
+    ASSERT_TRUE(loop.open(QIODevice::ReadOnly));
+    EXPECT_EQ(loop.read(3), "abc");
+    EXPECT_EQ(loop.read(9), "deabcdeab");
+    EXPECT_GT(loop.bytesAvailable(), 0);
+    EXPECT_FALSE(loop.atEnd());
 }
