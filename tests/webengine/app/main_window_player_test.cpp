@@ -16,21 +16,6 @@ using namespace steps;
 
 namespace {
 
-struct EventCounter : QObject {
-    EventCounter(QWidget* target, QEvent::Type type)
-        : type(type)
-    {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == type;
-        return false;
-    }
-    QEvent::Type type;
-    int count = 0;
-};
-
 std::string demoMovie()
 {
     authoring::DemoNote note;

@@ -27,27 +27,6 @@ using namespace steps;
 using zandrel::app::applicationTitle;
 using Call = viewer::FakeMovieViewer::Call;
 
-namespace {
-
-// Counts the events of one type that reach a widget.
-struct EventCounter : QObject {
-    EventCounter(QWidget* target, QEvent::Type type)
-        : type(type)
-    {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == type)
-            ++count;
-        return false;
-    }
-    QEvent::Type type;
-    int count = 0;
-};
-
-} // namespace
-
 TEST(MainWindow, StartsWithTitleFirstPageAndInitialActionStates)
 {
     Window w;

@@ -74,6 +74,18 @@ std::string Installation::movieFor(std::int32_t refNo)
     return "FWS\x05movie " + std::to_string(refNo) + std::string(64, '.');
 }
 
+EventCounter::EventCounter(QWidget* target, QEvent::Type type)
+    : type(type)
+{
+    target->installEventFilter(this);
+}
+
+bool EventCounter::eventFilter(QObject*, QEvent* event)
+{
+    count += event->type() == type;
+    return false;
+}
+
 void showActive(QWidget& window)
 {
     window.show();

@@ -8,6 +8,7 @@
 #include "media/decode_flash_file.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <QStringList>
@@ -56,6 +57,15 @@ private:
     QTemporaryDir m_dir;
     std::map<std::int32_t, zandrel::media::ContainerItem> m_items;
     std::string m_savedDataDir, m_savedTempDir;
+};
+
+// Counts the events of one type that reach a widget (after the
+// application's own event hook has had its say).
+struct EventCounter : QObject {
+    EventCounter(QWidget* target, QEvent::Type type);
+    bool eventFilter(QObject*, QEvent* event) override;
+    QEvent::Type type;
+    int count = 0;
 };
 
 // Shows the window and waits until it is exposed and active.
