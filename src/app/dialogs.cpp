@@ -1,8 +1,14 @@
 #include "app/dialogs.h"
 
+#include "app/about_dialog.h"
 #include "app/app_title.h"
 
 namespace zandrel::app {
+
+void Dialogs::showAbout(shell::Launcher& launcher, QWidget* mainWindow)
+{
+    showAboutDialog(launcher, mainWindow);
+}
 
 void QtDialogs::showError(QWidget* parent, const QString& message)
 {

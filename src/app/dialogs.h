@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace zandrel::shell {
+class Launcher;
+}
+
 namespace zandrel::app {
 
 class Dialogs {
@@ -22,6 +26,9 @@ public:
                                                     const QString& caption, const QString& text,
                                                     QMessageBox::StandardButtons buttons)
         = 0;
+
+    // The modal About dialog over mainWindow (showAboutDialog by default).
+    virtual void showAbout(shell::Launcher& launcher, QWidget* mainWindow);
 };
 
 // The real dialogs, shown with QMessageBox.

@@ -56,12 +56,13 @@ QFrame* toolSeparator(const char* name)
 TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(services.dialogs)
+    , m_launcher(services.launcher)
     , m_viewer(std::move(services.viewer))
     , m_lookupMedia(std::move(services.lookupMedia))
     , m_buildCatalogTree(std::move(services.buildCatalogTree))
     , m_fillSearchList(std::move(services.fillSearchList))
 {
-    Q_ASSERT(m_dialogs && m_viewer);
+    Q_ASSERT(m_dialogs && m_launcher && m_viewer);
     setObjectName(QStringLiteral("frmMain"));
     setFont(windowFont());
     // Right-clicking the tool bar must not offer to hide it.
@@ -427,11 +428,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmMain::FormCreate()
 {
-    // Preferences (System.ini) are read and applied here by the preferences
-    // code; until then the fields keep their defaults.
-    SetNarrationMode(0);
-    if (BackgroundMusic == 0)
-        acnBackground->setChecked(false);
+    LoadPreferences();
     m_decoder = std::make_unique<media::TDecodeFlashFile>(m_lookupMedia);
     // A catalogue error ends the tree where it happened and is shown, but the
     // window's remaining set-up still runs: a window without its caption
@@ -461,9 +458,13 @@ void TfrmMain::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    // A preferences file that cannot be written is reported, but the music
+    // must still stop: it would otherwise play on after the viewer has gone.
+    guarded([this] { SavePreferences(); });
     // The last movie file stays behind; the decoder deletes files only when
     // it makes new ones.
     m_decoder.reset();
+    guarded([this] { CloseMusicProgram(); });
 }
 
 void TfrmMain::FormShow()
@@ -498,12 +499,6 @@ void TfrmMain::ShowEntry(int refNo, const QString& caption)
     PlayMedia(QString::fromStdString(m_decoder->MovieFile), caption);
 }
 
-void TfrmMain::SetNarrationMode(int mode)
-{
-    NarrationMode = mode;
-    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(mode));
-}
-
 void TfrmMain::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled)
 {
     // A right-button press aimed at the viewer never reaches the player, so
@@ -520,35 +515,6 @@ void TfrmMain::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool&
     QWidget* viewer = viewerWidget();
     if (target && viewer && (target == viewer || viewer->isAncestorOf(target)))
         handled = true;
-}
-
-void TfrmMain::acnNoSoundExecute()
-{
-}
-
-void TfrmMain::acnHelpExecute()
-{
-}
-
-void TfrmMain::acnExitExecute()
-{
-    close();
-}
-
-void TfrmMain::acnBackgroundExecute()
-{
-}
-
-void TfrmMain::acnMaleExecute()
-{
-}
-
-void TfrmMain::acnFemaleExecute()
-{
-}
-
-void TfrmMain::acnWarningBeforeExitExecute()
-{
 }
 
 } // namespace zandrel::app

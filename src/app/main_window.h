@@ -36,6 +36,10 @@ namespace viewer {
 class MovieViewer;
 }
 
+namespace zandrel::shell {
+class Launcher;
+}
+
 namespace zandrel::app {
 
 class ApplicationEvents;
@@ -44,6 +48,9 @@ class Dialogs;
 // What the main window is given by whoever creates it.
 struct MainWindowServices {
     Dialogs* dialogs = nullptr;                       // required; outlives the window
+    // Required; outlives the window. Starts and stops the background-music
+    // program and serves the About dialog.
+    shell::Launcher* launcher = nullptr;
     std::unique_ptr<::viewer::MovieViewer> viewer;      // required; the window owns it
     // Finds a media item's container file and byte range (the data module's
     // LookupMediaLocation); used by the window's one TDecodeFlashFile. Empty:
@@ -92,6 +99,12 @@ public:
     // Narration mode passed to every movie as "VPlaySound".
     void SetNarrationMode(int mode);
     int narrationMode() const { return NarrationMode; }
+    // Preferences (main_window_preferences.cpp): 1 starts the music program,
+    // anything else closes it.
+    void SetBackgroundMusic(int value);
+    int backgroundMusic() const { return BackgroundMusic; }
+    int warnBeforeExit() const { return WarnBeforeExit; }
+    static QString exitQuestionText();
 
     // Connects a signal to a handler (taking no arguments) that runs inside
     // the error guard.
@@ -154,6 +167,10 @@ private:
     void acnMaleExecute();
     void acnFemaleExecute();
     void acnWarningBeforeExitExecute();
+    // System.ini: read at start-up, written at shutdown.
+    void LoadPreferences();
+    void SavePreferences();
+    void CloseMusicProgram();
     void ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled);
 
     void focusViewer();
@@ -163,6 +180,7 @@ private:
     bool m_pageChangeInCode = false;
 
     Dialogs* m_dialogs;
+    shell::Launcher* m_launcher;
     std::unique_ptr<::viewer::MovieViewer> m_viewer;
     media::MediaLookup m_lookupMedia;
     std::unique_ptr<media::TDecodeFlashFile> m_decoder;

@@ -7,6 +7,7 @@
 #include "data/catalog_model.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
+#include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
 #include <QIcon>
@@ -110,9 +111,11 @@ private:
 
 } // namespace
 
-Program::Program(Dialogs& dialogs, ViewerFactory makeViewer)
+Program::Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher)
     : m_dialogs(dialogs)
     , m_makeViewer(std::move(makeViewer))
+    , m_ownLauncher(launcher ? nullptr : std::make_unique<shell::DesktopLauncher>())
+    , m_launcher(launcher ? launcher : m_ownLauncher.get())
 {
 }
 
@@ -130,6 +133,7 @@ void Program::start(const std::optional<std::string>& installDir)
 
     MainWindowServices services;
     services.dialogs = &m_dialogs;
+    services.launcher = m_launcher;
     services.lookupMedia = &LookupMediaLocation;
     services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
     services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
@@ -204,7 +208,10 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
 
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
-    Program program(dialogs, makeViewer);
+    // One launcher for the whole run: it remembers the music program it
+    // started, for desktops where that program's window cannot be seen.
+    shell::DesktopLauncher launcher;
+    Program program(dialogs, makeViewer, &launcher);
     program.start(command.installDir);
     program.mainWindow()->showMaximized();
     const int status = app.exec();

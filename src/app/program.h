@@ -13,6 +13,10 @@ namespace viewer {
 class MovieViewer;
 }
 
+namespace zandrel::shell {
+class Launcher;
+}
+
 namespace zandrel::app {
 
 class Dialogs;
@@ -37,7 +41,9 @@ class Program {
 public:
     using ViewerFactory = std::function<std::unique_ptr<::viewer::MovieViewer>()>;
 
-    Program(Dialogs& dialogs, ViewerFactory makeViewer);
+    // launcher starts and stops the music program and serves the About
+    // dialog; it must outlive the program. Null: a desktop launcher of its own.
+    Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher = nullptr);
     ~Program();
 
     // Computes the paths, opens the catalogue (an error is shown once and
@@ -53,6 +59,8 @@ private:
     struct DataModule;
     Dialogs& m_dialogs;
     ViewerFactory m_makeViewer;
+    std::unique_ptr<shell::Launcher> m_ownLauncher;
+    shell::Launcher* m_launcher;
     std::unique_ptr<DataModule> m_data;
     std::unique_ptr<TfrmMain> m_window;
 };

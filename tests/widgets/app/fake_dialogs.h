@@ -25,7 +25,10 @@ struct FakeDialogs : zandrel::app::Dialogs {
         return QMessageBox::Ok;
     }
 
+    void showAbout(zandrel::shell::Launcher&, QWidget*) override { ++aboutShown; }
+
     QStringList errors;
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;
+    int aboutShown = 0;
 };

@@ -218,10 +218,11 @@ TEST(MainWindow, EnabledButtonRunsItsActionOnce)
 TEST(MainWindow, CheckedActionsKeepTheirStateUntilTheirHandlerSetsIt)
 {
     // The handlers own the check marks; triggering does not flip them by itself.
+    // acnFemale is checked at start; Qt's own toggle alone would uncheck it.
     Window w;
-    const bool before = action(*w, "acnMale")->isChecked();
-    triggerAction(*w, "acnMale");
-    EXPECT_EQ(action(*w, "acnMale")->isChecked(), before);
+    ASSERT_TRUE(action(*w, "acnFemale")->isChecked());
+    triggerAction(*w, "acnFemale");
+    EXPECT_TRUE(action(*w, "acnFemale")->isChecked());
 }
 
 TEST(MainWindow, ExtraWidthGoesToTheViewerArea)

@@ -25,6 +25,7 @@ Window::Window(Catalogue catalogue)
     viewer = fake.get();
     zandrel::app::MainWindowServices services;
     services.dialogs = &dialogs;
+    services.launcher = &launcher;
     services.viewer = std::move(fake);
     services.lookupMedia = std::move(catalogue.lookup);
     services.buildCatalogTree = std::move(catalogue.tree);

@@ -2,6 +2,7 @@
 // Step-like helpers for the main window's tests.
 #include "app/main_window.h"
 #include "fake_dialogs.h"
+#include "shell/fake_launcher.h"
 #include "viewer/fake_movie_viewer.h"
 
 #include "media/container_writer.h"
@@ -37,6 +38,7 @@ struct Window {
     zandrel::app::TfrmMain& operator*() const { return *window; }
 
     FakeDialogs dialogs;
+    zandrel::shell::FakeLauncher launcher;
     viewer::FakeMovieViewer* viewer = nullptr; // owned by the window
     std::unique_ptr<zandrel::app::TfrmMain> window;
 };

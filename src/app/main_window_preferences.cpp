@@ -1,0 +1,150 @@
+// The main window's preferences: narration, background music and the exit
+// question, kept in System.ini beside the program.
+#include "app/main_window.h"
+
+#include "app/about_dialog.h"
+#include "app/app_title.h"
+#include "app/dialogs.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "shell/launcher.h"
+#include "viewer/movie_viewer.h"
+
+#include <QAction>
+
+namespace zandrel::app {
+
+namespace {
+
+constexpr const char* PreferencesSection = "Settings";
+
+platform::IniFile preferencesFile()
+{
+    return platform::IniFile(ExeDir + "System.ini");
+}
+
+QString musicProgram()
+{
+    return QString::fromStdString(DataDir + "Playsound.exe");
+}
+
+// The music program's window, by which it is found to be closed.
+QString musicWindowTitle()
+{
+    return QStringLiteral("Zandrel声音播放 1.0");
+}
+
+} // namespace
+
+void TfrmMain::LoadPreferences()
+{
+    const platform::IniFile file = preferencesFile();
+    // Every run starts with the female narration, whatever was saved.
+    SetNarrationMode(0);
+    try {
+        SetBackgroundMusic(file.readInteger(PreferencesSection, "pbgs", 1));
+    } catch (...) {
+        m_dialogs->showMessage(this, QMessageBox::Critical, QStringLiteral("系统错误"),
+                               QStringLiteral("操作系统多媒体播放出错，无法播放背景音乐"), QMessageBox::Ok);
+    }
+    if (BackgroundMusic == 0)
+        acnBackground->setChecked(false);
+    WarnBeforeExit = file.readInteger(PreferencesSection, "wbe", 1);
+}
+
+void TfrmMain::SavePreferences()
+{
+    platform::IniFile file = preferencesFile();
+    file.writeInteger(PreferencesSection, "ps", NarrationMode);
+    file.writeInteger(PreferencesSection, "pbgs", BackgroundMusic);
+    file.writeInteger(PreferencesSection, "wbe", WarnBeforeExit);
+}
+
+void TfrmMain::SetNarrationMode(int mode)
+{
+    NarrationMode = mode;
+    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(mode));
+}
+
+void TfrmMain::SetBackgroundMusic(int value)
+{
+    BackgroundMusic = value;
+    // Every switch to on starts the program again; whether it started is not
+    // looked at, so a missing program just means silence.
+    if (value == 1)
+        m_launcher->execute(musicProgram());
+    else
+        CloseMusicProgram();
+}
+
+void TfrmMain::CloseMusicProgram()
+{
+    m_launcher->closeWindow(musicWindowTitle(), musicProgram());
+}
+
+void TfrmMain::acnMaleExecute()
+{
+    acnMale->setChecked(true);
+    acnFemale->setChecked(false);
+    acnNoSound->setChecked(false);
+    SetNarrationMode(1);
+}
+
+void TfrmMain::acnFemaleExecute()
+{
+    acnMale->setChecked(false);
+    acnFemale->setChecked(true);
+    acnNoSound->setChecked(false);
+    SetNarrationMode(0);
+}
+
+void TfrmMain::acnNoSoundExecute()
+{
+    acnMale->setChecked(false);
+    acnFemale->setChecked(false);
+    acnNoSound->setChecked(!acnNoSound->isChecked());
+    if (acnNoSound->isChecked()) {
+        acnNoSound->setText(QStringLiteral("打开解说"));
+        SetNarrationMode(-1);
+    } else {
+        SetNarrationMode(0);
+        acnNoSound->setText(QStringLiteral("关闭解说"));
+    }
+}
+
+void TfrmMain::acnBackgroundExecute()
+{
+    acnBackground->setChecked(!acnBackground->isChecked());
+    SetBackgroundMusic(acnBackground->isChecked() ? 1 : 0);
+}
+
+void TfrmMain::acnWarningBeforeExitExecute()
+{
+    acnWarningBeforeExit->setChecked(!acnWarningBeforeExit->isChecked());
+    WarnBeforeExit = acnWarningBeforeExit->isChecked() ? 1 : 0;
+}
+
+QString TfrmMain::exitQuestionText()
+{
+    const QString title = applicationTitle();
+    return QStringLiteral("正在退出应用程序“") + title
+        + QStringLiteral("”，如果确实想退出应用程序，则请单击“是”按钮，否则请单击“否”按钮，回到当前操作环境。")
+        + QStringLiteral("\r\n\r\n确实要退出应用程序“") + title + QStringLiteral("”吗？");
+}
+
+void TfrmMain::acnExitExecute()
+{
+    if (WarnBeforeExit == 1
+        && m_dialogs->showMessage(this, QMessageBox::Question, QStringLiteral("退出应用程序"), exitQuestionText(),
+                                  QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::No)
+        return;
+    close();
+}
+
+void TfrmMain::acnHelpExecute()
+{
+    m_dialogs->showAbout(*m_launcher, this);
+}
+
+} // namespace zandrel::app

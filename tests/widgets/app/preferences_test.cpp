@@ -1,0 +1,285 @@
+// Narration, background music and the exit question, and their keeping in
+// System.ini between runs.
+#include "app/app_title.h"
+#include "app/main_window.h"
+#include "fake_dialogs.h"
+#include "platform/paths.h"
+#include "shell/fake_launcher.h"
+#include "test_support.h"
+#include "viewer/fake_movie_viewer.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using zandrel::app::TfrmMain;
+
+namespace {
+
+const QString MusicTitle = QStringLiteral("Zandrel声音播放 1.0");
+
+// An installation directory with an optional System.ini, and a main window
+// over it with fake dialogs, launcher and viewer.
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedExeDir = zandrel::ExeDir;
+        m_savedDataDir = zandrel::DataDir;
+        zandrel::ExeDir = m_dir.path().toStdString() + "/";
+        zandrel::DataDir = zandrel::ExeDir + "Data/";
+    }
+    void TearDown() override
+    {
+        window.reset();
+        zandrel::ExeDir = m_savedExeDir;
+        zandrel::DataDir = m_savedDataDir;
+    }
+
+    std::filesystem::path iniPath() const { return zandrel::ExeDir + "System.ini"; }
+    void writeIni(const std::string& content) { testsupport::writeFile(iniPath(), content); }
+    QString music() const { return QString::fromStdString(zandrel::DataDir + "Playsound.exe"); }
+    QString closeRequest() const { return MusicTitle + "|" + music(); }
+
+    // A fresh window (and fresh fakes) as the program creates it at start-up.
+    TfrmMain& open()
+    {
+        window.reset();
+        dialogs = FakeDialogs{};
+        launcher.executed.clear();
+        launcher.closeRequests.clear();
+        auto fake = std::make_unique<viewer::FakeMovieViewer>();
+        viewer = fake.get();
+        zandrel::app::MainWindowServices services;
+        services.dialogs = &dialogs;
+        services.launcher = &launcher;
+        services.viewer = std::move(fake);
+        window = std::make_unique<TfrmMain>(std::move(services));
+        return *window;
+    }
+
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    bool checked(const char* name) const { return action(name)->isChecked(); }
+
+    FakeDialogs dialogs;
+    zandrel::shell::FakeLauncher launcher;
+    viewer::FakeMovieViewer* viewer = nullptr;
+    std::unique_ptr<TfrmMain> window;
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_savedExeDir, m_savedDataDir;
+};
+
+TEST_F(Preferences, NoFileStartsMusicAndWarnsWithFemaleNarration)
+{
+    TfrmMain& w = open();
+    EXPECT_EQ(launcher.executed, QStringList{music()});
+    EXPECT_TRUE(launcher.closeRequests.isEmpty());
+    EXPECT_EQ(w.backgroundMusic(), 1);
+    EXPECT_EQ(w.warnBeforeExit(), 1);
+    EXPECT_EQ(w.narrationMode(), 0);
+    EXPECT_TRUE(checked("acnBackground"));
+    EXPECT_TRUE(checked("acnWarningBeforeExit"));
+    EXPECT_TRUE(checked("acnFemale"));
+    EXPECT_FALSE(checked("acnMale"));
+    EXPECT_FALSE(checked("acnNoSound"));
+    // No movie is loaded, yet the viewer is told the narration mode.
+    EXPECT_TRUE(viewer->calls().contains(
+        viewer::FakeMovieViewer::Call{viewer::FakeMovieViewer::Call::Variable, "VPlaySound", "0"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    // Not reading a file creates none; shutdown does.
+    EXPECT_FALSE(std::filesystem::exists(iniPath()));
+}
+
+TEST_F(Preferences, StartUpFollowsTheFileWithTheIntegerRules)
+{
+    struct Case {
+        const char* content;
+        int music;
+        bool started;
+        bool musicChecked;
+        int warn;
+    };
+    const Case cases[] = {
+        {"[Settings]\r\npbgs=0\r\n", 0, false, false, 1},
+        // Any value but 1 is off, yet only 0 unchecks the action.
+        {"[Settings]\r\npbgs=2\r\n", 2, false, true, 1},
+        {"[Settings]\r\npbgs=0x1\r\nwbe=0X0\r\n", 1, true, true, 0},
+        {"[Settings]\r\npbgs=0x\r\nwbe=0xZ\r\n", 1, true, true, 1},
+        {"[settings]\npbgs=on\nwbe=-1\n", 1, true, true, -1},
+        {"[Settings]\r\nwbe=2\r\n", 1, true, true, 2},
+        // The saved narration is never read back.
+        {"[Settings]\r\nps=1\r\npbgs=1\r\nwbe=1\r\n", 1, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        writeIni(c.content);
+        TfrmMain& w = open();
+        EXPECT_EQ(w.backgroundMusic(), c.music);
+        EXPECT_EQ(launcher.executed, c.started ? QStringList{music()} : QStringList{});
+        // Off closes a music program that may still be playing.
+        EXPECT_EQ(launcher.closeRequests, c.started ? QStringList{} : QStringList{closeRequest()});
+        EXPECT_EQ(checked("acnBackground"), c.musicChecked);
+        EXPECT_EQ(w.warnBeforeExit(), c.warn);
+        EXPECT_EQ(checked("acnWarningBeforeExit"), c.warn == 1);
+        EXPECT_EQ(w.narrationMode(), 0);
+        EXPECT_TRUE(checked("acnFemale"));
+        EXPECT_FALSE(checked("acnMale"));
+    }
+}
+
+TEST_F(Preferences, MusicOffButCheckedNeedsTwoClicksToStart)
+{
+    writeIni("[Settings]\r\npbgs=2\r\n");
+    TfrmMain& w = open();
+    launcher.closeRequests.clear();
+    action("acnBackground")->trigger();
+    EXPECT_FALSE(checked("acnBackground"));
+    EXPECT_EQ(w.backgroundMusic(), 0);
+    EXPECT_TRUE(launcher.executed.isEmpty());
+    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    action("acnBackground")->trigger();
+    EXPECT_TRUE(checked("acnBackground"));
+    EXPECT_EQ(w.backgroundMusic(), 1);
+    EXPECT_EQ(launcher.executed, QStringList{music()});
+    // Every switch to on starts the program again.
+    action("acnBackground")->trigger();
+    action("acnBackground")->trigger();
+    EXPECT_EQ(launcher.executed, (QStringList{music(), music()}));
+}
+
+TEST_F(Preferences, MusicProgramThatFailsAtStartUpIsReportedAndStartUpGoesOn)
+{
+    launcher.executeError = QStringLiteral("cannot start");
+    TfrmMain& w = open();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].caption, "系统错误");
+    EXPECT_EQ(dialogs.messages[0].text, "操作系统多媒体播放出错，无法播放背景音乐");
+    EXPECT_EQ(dialogs.messages[0].buttons, QMessageBox::Ok);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(w.backgroundMusic(), 1);
+    EXPECT_TRUE(checked("acnBackground"));
+    EXPECT_EQ(w.windowTitle(), zandrel::app::applicationTitle());
+    launcher.executeError.clear();
+}
+
+TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNarration)
+{
+    writeIni("; kept\r\n[Settings]\r\n");
+    TfrmMain& w = open();
+    action("acnNoSound")->trigger();
+    action("acnBackground")->trigger();
+    action("acnWarningBeforeExit")->trigger();
+    launcher.closeRequests.clear();
+    w.FormDestroy();
+    EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=-1\r\npbgs=0\r\nwbe=0\r\n");
+    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    TfrmMain& next = open();
+    EXPECT_EQ(next.narrationMode(), 0);
+    EXPECT_TRUE(checked("acnFemale"));
+    EXPECT_FALSE(checked("acnNoSound"));
+    EXPECT_EQ(action("acnNoSound")->text(), "关闭解说");
+    EXPECT_FALSE(checked("acnBackground"));
+    EXPECT_FALSE(checked("acnWarningBeforeExit"));
+    EXPECT_TRUE(launcher.executed.isEmpty());
+}
+
+TEST_F(Preferences, UnwritableFileAtShutdownIsShownAndTheMusicStillStops)
+{
+    // A directory in the file's place cannot be replaced, even by root.
+    std::filesystem::create_directory(iniPath());
+    TfrmMain& w = open();
+    EXPECT_EQ(w.backgroundMusic(), 1);
+    launcher.closeRequests.clear();
+    w.FormDestroy();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("System.ini")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    EXPECT_EQ(w.decoder(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
+}
+
+TEST_F(Preferences, NarrationOffAndOnAgainReturnsToModeZeroWithNoVoiceChecked)
+{
+    TfrmMain& w = open();
+    QAction* noSound = action("acnNoSound");
+    noSound->trigger();
+    EXPECT_TRUE(noSound->isChecked());
+    EXPECT_EQ(noSound->text(), "打开解说");
+    EXPECT_EQ(w.narrationMode(), -1);
+    EXPECT_EQ(viewer->variable("VPlaySound"), "-1");
+    EXPECT_FALSE(checked("acnFemale"));
+
+    noSound->trigger();
+    EXPECT_FALSE(noSound->isChecked());
+    EXPECT_EQ(noSound->text(), "关闭解说");
+    EXPECT_EQ(w.narrationMode(), 0);
+    EXPECT_EQ(viewer->variable("VPlaySound"), "0");
+    EXPECT_FALSE(checked("acnMale"));
+    EXPECT_FALSE(checked("acnFemale"));
+
+    // The voices, defined though on no menu.
+    action("acnMale")->trigger();
+    EXPECT_EQ(w.narrationMode(), 1);
+    EXPECT_EQ(viewer->variable("VPlaySound"), "1");
+    EXPECT_TRUE(checked("acnMale"));
+    EXPECT_FALSE(checked("acnFemale"));
+    noSound->trigger();
+    action("acnFemale")->trigger();
+    EXPECT_EQ(w.narrationMode(), 0);
+    EXPECT_TRUE(checked("acnFemale"));
+    EXPECT_FALSE(checked("acnMale") || checked("acnNoSound"));
+}
+
+TEST_F(Preferences, ExitAsksOnlyWhenWarningIsOnAndStaysOnNo)
+{
+    const QString title = zandrel::app::applicationTitle();
+    const QString question = "正在退出应用程序“" + title
+        + "”，如果确实想退出应用程序，则请单击“是”按钮，否则请单击“否”按钮，回到当前操作环境。\r\n\r\n"
+          "确实要退出应用程序“"
+        + title + "”吗？";
+    struct Case {
+        bool warn;
+        QMessageBox::StandardButton answer;
+        bool asked;
+        bool closes;
+    };
+    for (const Case c : {Case{true, QMessageBox::Yes, true, true}, Case{true, QMessageBox::No, true, false},
+                         Case{false, QMessageBox::No, false, true}}) {
+        SCOPED_TRACE(c.warn ? "warn" : "no warning");
+        TfrmMain& w = open();
+        if (!c.warn)
+            action("acnWarningBeforeExit")->trigger();
+        w.show();
+        dialogs.answers = {c.answer};
+        action("acnExit")->trigger();
+        ASSERT_EQ(dialogs.messages.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.messages[0].caption, "退出应用程序");
+            EXPECT_EQ(dialogs.messages[0].text, question);
+            EXPECT_EQ(dialogs.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        }
+        EXPECT_EQ(w.isVisible(), !c.closes);
+    }
+    // Closing the window any other way asks nothing.
+    TfrmMain& w = open();
+    w.show();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(Preferences, HelpOpensTheAboutDialog)
+{
+    open();
+    action("acnHelp")->trigger();
+    EXPECT_EQ(dialogs.aboutShown, 1);
+}
+
+} // namespace
