@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "shell.h"
+#include "shell_command.h"
 
 #include <filesystem>
 #include <string>

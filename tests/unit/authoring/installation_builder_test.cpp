@@ -11,7 +11,7 @@
 #include "media/media_item.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
-#include "shell.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 #include <QJsonArray>

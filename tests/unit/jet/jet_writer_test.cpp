@@ -17,6 +17,7 @@
 
 #include "jet/reader.h"
 #include "jet/writer.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 namespace {
@@ -27,30 +28,9 @@ using jet::ColumnType;
 using jet::OleDate;
 using jet::TableData;
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output run(const std::string& command)
-{
-    Output out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.text.append(buffer, n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-std::string quote(const std::string& s)
-{
-    return "'" + s + "'";
-}
+using shelltest::Output;
+using shelltest::quote;
+using shelltest::run;
 
 // "YYYY-MM-DDTHH:MM:SS" of an OLE date (before 1899-12-30 the fraction
 // counts away from zero).

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "shell_command.h"
 
 #include <cstdio>
 #include <sys/wait.h>
