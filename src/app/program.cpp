@@ -10,9 +10,12 @@
 #include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +159,24 @@ void Program::shutdown()
 
 // ---------------------------------------------------------------- main
 
+namespace {
+
+// For the start-up benchmark only (environment ZANDREL_QUIT_AFTER_SHOW):
+// ends the process once the window is on screen and painted, skipping
+// shutdown, so that the process's run time is the time to the window shown
+// with its tree filled (filled while the window is made).
+class QuitOnceShown : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, [] { std::_Exit(0); }); // after the paint the exposure brings
+        return false;
+    }
+};
+
+} // namespace
+
 bool turnOffSandboxForRoot(bool runningAsRoot)
 {
     if (!runningAsRoot || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -214,6 +235,9 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
     Program program(dialogs, makeViewer, &launcher);
     program.start(command.installDir);
     program.mainWindow()->showMaximized();
+    QuitOnceShown quitOnceShown;
+    if (qEnvironmentVariableIsSet("ZANDREL_QUIT_AFTER_SHOW"))
+        program.mainWindow()->windowHandle()->installEventFilter(&quitOnceShown);
     const int status = app.exec();
     program.shutdown();
     app.setDialogs(nullptr);
