@@ -36,6 +36,7 @@ protected:
         player = made.get();
         zandrel::app::MainWindowServices services;
         services.dialogs = &dialogs;
+        services.launcher = &launcher;
         services.viewer = std::move(made);
         services.lookupMedia = install->lookup();
         services.buildCatalogTree = [](zandrel::CatalogNode& root) {
@@ -53,6 +54,7 @@ protected:
     }
 
     FakeDialogs dialogs;
+    zandrel::shell::FakeLauncher launcher;
     std::unique_ptr<Installation> install;
     viewer::WebMovieViewer* player = nullptr;
     std::unique_ptr<zandrel::app::TfrmMain> window;

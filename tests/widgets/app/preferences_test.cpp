@@ -2,11 +2,9 @@
 // System.ini between runs.
 #include "app/app_title.h"
 #include "app/main_window.h"
-#include "fake_dialogs.h"
 #include "platform/paths.h"
-#include "shell/fake_launcher.h"
+#include "steps.h"
 #include "test_support.h"
-#include "viewer/fake_movie_viewer.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -51,13 +49,7 @@ protected:
         dialogs = FakeDialogs{};
         launcher.executed.clear();
         launcher.closeRequests.clear();
-        auto fake = std::make_unique<viewer::FakeMovieViewer>();
-        viewer = fake.get();
-        zandrel::app::MainWindowServices services;
-        services.dialogs = &dialogs;
-        services.launcher = &launcher;
-        services.viewer = std::move(fake);
-        window = std::make_unique<TfrmMain>(std::move(services));
+        window = std::make_unique<TfrmMain>(steps::fakeServices(dialogs, launcher, viewer));
         return *window;
     }
 

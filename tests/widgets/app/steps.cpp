@@ -19,7 +19,8 @@ Window::Window(zandrel::media::MediaLookup lookup)
 {
 }
 
-Window::Window(Catalogue catalogue)
+zandrel::app::MainWindowServices fakeServices(
+    FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher, viewer::FakeMovieViewer*& viewer)
 {
     auto fake = std::make_unique<viewer::FakeMovieViewer>();
     viewer = fake.get();
@@ -27,6 +28,12 @@ Window::Window(Catalogue catalogue)
     services.dialogs = &dialogs;
     services.launcher = &launcher;
     services.viewer = std::move(fake);
+    return services;
+}
+
+Window::Window(Catalogue catalogue)
+{
+    zandrel::app::MainWindowServices services = fakeServices(dialogs, launcher, viewer);
     services.lookupMedia = std::move(catalogue.lookup);
     services.buildCatalogTree = std::move(catalogue.tree);
     services.fillSearchList = std::move(catalogue.search);

@@ -21,6 +21,11 @@
 
 namespace steps {
 
+// What a window is given in tests: these fakes, and a new fake viewer (which
+// the window will own) returned through viewer.
+zandrel::app::MainWindowServices fakeServices(
+    FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher, viewer::FakeMovieViewer*& viewer);
+
 // A main window with fake dialogs and a fake viewer, not yet shown.
 struct Window {
     // What the catalogue would give the window; empty parts give nothing.
