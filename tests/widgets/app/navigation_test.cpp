@@ -260,6 +260,30 @@ TEST_F(Navigation, ViewingAResultShowsAndRecordsIt)
     EXPECT_EQ(shownMovie(), Installation::movieFor(22));
 }
 
+TEST_F(Navigation, ArrowKeysShowEachEntryAndTheSameEntryTwiceIsRecordedTwice)
+{
+    showActive(*w);
+    node("人民币")->setExpanded(true);
+    node("第五套")->setExpanded(true);
+    select("[壹圆]");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(12));
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(13));
+    EXPECT_EQ(w->historyCount(), 3);
+
+    results = {{"[甲]", 21}};
+    search("甲");
+    viewResult(0);
+    viewResult(0);
+    EXPECT_EQ(w->historyCount(), 5);
+    triggerAction(*w, "acnBack");
+    EXPECT_EQ(shownMovie(), Installation::movieFor(21));
+    triggerAction(*w, "acnBack");
+    EXPECT_EQ(shownMovie(), Installation::movieFor(13));
+}
+
 TEST_F(Navigation, ResultGoneAfterANewSearchStillReshowsByRefNo)
 {
     results = {{"[甲]", 21}};
