@@ -9,7 +9,7 @@ namespace zandrel {
 
 namespace {
 
-// The part of text left when bytes 0 to 32 are removed from both ends.
+// Where text begins and ends once bytes 0 to 32 are stripped from both ends.
 std::pair<std::size_t, std::size_t> trimmedRange(std::string_view text)
 {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
