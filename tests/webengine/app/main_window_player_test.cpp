@@ -34,10 +34,7 @@ protected:
         install = std::make_unique<Installation>(std::map<std::int32_t, std::string>{{1, demoMovie()}});
         auto made = std::make_unique<viewer::WebMovieViewer>();
         player = made.get();
-        zandrel::app::MainWindowServices services;
-        services.dialogs = &dialogs;
-        services.launcher = &launcher;
-        services.viewer = std::move(made);
+        zandrel::app::MainWindowServices services = testServices(dialogs, launcher, std::move(made));
         services.lookupMedia = install->lookup();
         services.buildCatalogTree = [](zandrel::CatalogNode& root) {
             zandrel::CatalogNode entry;

@@ -19,16 +19,22 @@ Window::Window(zandrel::media::MediaLookup lookup)
 {
 }
 
+zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher,
+                                              std::unique_ptr<viewer::MovieViewer> viewer)
+{
+    zandrel::app::MainWindowServices services;
+    services.dialogs = &dialogs;
+    services.launcher = &launcher;
+    services.viewer = std::move(viewer);
+    return services;
+}
+
 zandrel::app::MainWindowServices fakeServices(
     FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher, viewer::FakeMovieViewer*& viewer)
 {
     auto fake = std::make_unique<viewer::FakeMovieViewer>();
     viewer = fake.get();
-    zandrel::app::MainWindowServices services;
-    services.dialogs = &dialogs;
-    services.launcher = &launcher;
-    services.viewer = std::move(fake);
-    return services;
+    return testServices(dialogs, launcher, std::move(fake));
 }
 
 Window::Window(Catalogue catalogue)

@@ -21,8 +21,11 @@
 
 namespace steps {
 
-// What a window is given in tests: these fakes, and a new fake viewer (which
-// the window will own) returned through viewer.
+// What a window is given in tests: these fakes and the viewer it will own.
+zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher,
+                                              std::unique_ptr<viewer::MovieViewer> viewer);
+
+// The same with a new fake viewer, returned through viewer.
 zandrel::app::MainWindowServices fakeServices(
     FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher, viewer::FakeMovieViewer*& viewer);
 
