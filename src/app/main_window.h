@@ -148,6 +148,8 @@ private:
     void UpdateHistoryButtons();
     // Back or Forward: one step, then the entry stepped to is shown.
     void stepHistory(bool (TfrmMain::*step)(THistoryEntry&), QAction* action);
+    // Shows the entry an item stands for and records it; class nodes and the root show nothing.
+    void showAndRecord(QTreeWidgetItem* item, int kind);
 
     // Handlers of the wiring table.
     void FormCreate();

@@ -117,16 +117,22 @@ void TfrmMain::BuildCatalogTree(QTreeWidget* tree)
         std::rethrow_exception(error);
 }
 
-void TfrmMain::TreeView1Change(QTreeWidgetItem* node)
+void TfrmMain::showAndRecord(QTreeWidgetItem* item, int kind)
 {
-    if (Navigating || !node || !node->text(0).startsWith(QLatin1Char('[')))
-        return;
-    const QVariant refNo = node->data(0, RefNoRole);
+    // Only entries carry a RefNo: a class whose caption starts with "[" stays a class.
+    const QVariant refNo = item->data(0, RefNoRole);
     if (!refNo.isValid())
         return;
     const std::int32_t r = refNo.toInt();
-    ShowEntry(r, node->text(0));
-    PushHistory({0, serialOf(node), r, node->text(0)});
+    ShowEntry(r, item->text(0));
+    PushHistory({kind, serialOf(item), r, item->text(0)});
+}
+
+void TfrmMain::TreeView1Change(QTreeWidgetItem* node)
+{
+    if (Navigating || !node)
+        return;
+    showAndRecord(node, 0);
 }
 
 // ---------------------------------------------------------------- search
@@ -178,13 +184,7 @@ void TfrmMain::bbnViewClick()
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (selected.isEmpty())
         return;
-    QTreeWidgetItem* item = selected.front();
-    const QVariant refNo = item->data(0, RefNoRole);
-    if (!refNo.isValid())
-        return;
-    const std::int32_t r = refNo.toInt();
-    ShowEntry(r, item->text(0));
-    PushHistory({1, serialOf(item), r, item->text(0)});
+    showAndRecord(selected.front(), 1);
 }
 
 // ---------------------------------------------------------------- history
