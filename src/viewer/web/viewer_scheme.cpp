@@ -49,6 +49,9 @@ ViewerSchemeHandler::ViewerSchemeHandler(const QString& ruffleDir, QObject* pare
     for (const QString& name : dir.entryList({QStringLiteral("*.js"), QStringLiteral("*.wasm")},
                                              QDir::Files | QDir::Readable))
         m_ruffleFiles.insert(name, dir.absoluteFilePath(name));
+    const QDir page(QStringLiteral(":/zandrel/viewer"));
+    for (const QString& name : page.entryList(QDir::Files))
+        m_pageFiles.insert(name);
 }
 
 void ViewerSchemeHandler::publish(const QString& path, const QByteArray& bytes, const QByteArray& mimeType)
@@ -84,7 +87,7 @@ void ViewerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         }
         bytes = file.readAll();
         mimeType = mimeTypeFor(path);
-    } else if (path == QLatin1String("index.html") || path == QLatin1String("viewer.js")) {
+    } else if (m_pageFiles.contains(path)) {
         QFile file(QStringLiteral(":/zandrel/viewer/") + path);
         if (!file.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::RequestFailed);

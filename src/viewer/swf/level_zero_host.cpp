@@ -1,0 +1,65 @@
+#include "viewer/swf/level_zero_host.h"
+
+#include "authoring/swf_writer.h"
+
+#include <algorithm>
+
+namespace viewer {
+namespace {
+
+QByteArray toBytes(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+int clampedSize(int px)
+{
+    return std::clamp(px, 1, 8191);
+}
+
+// Its one frame runs on the player's first tick; the movie's own frame rate
+// applies once it has replaced the host.
+constexpr double kHostFrameRate = 240.0;
+
+} // namespace
+
+QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl)
+{
+    authoring::SwfWriter swf(8, clampedSize(movie.width), clampedSize(movie.height), kHostFrameRate);
+    swf.fileAttributes(0);
+
+    // function (n, v) { if (n != "") _level0[n] = v; return _level0._url; }
+    authoring::ActionBuilder body;
+    const auto answer = body.newLabel();
+    body.pushVariable("n").push("").stringEquals().ifTrue(answer);
+    body.pushVariable("_level0").pushVariable("n").pushVariable("v").setMember();
+    body.bind(answer);
+    body.pushVariable("_level0").push("_url").getMember().op(0x3E); // Return
+
+    authoring::ActionBuilder frame;
+    // ASSetPropFlags(_level0, null, 2): the page's variables cannot be deleted.
+    frame.push(2).pushNull().pushVariable("_level0").push(3).push("ASSetPropFlags").callFunction().pop();
+    // flash.external.ExternalInterface.addCallback("setVar", null, fn)
+    frame.function("", {"n", "v"}, body).pushNull().push("setVar").push(3);
+    frame.pushVariable("flash").push("external").getMember().push("ExternalInterface").getMember();
+    frame.push("addCallback").callMethod().pop();
+    // loadMovieNum(movieUrl, 0); stop()
+    frame.push(movieUrl.toStdString()).push("_level0");
+    const uint8_t noVariables[] = {0};
+    frame.op(0x9A, noVariables); // GetURL2
+    frame.stop();
+    swf.doAction(frame);
+    swf.showFrame();
+    return toBytes(swf.finish(false));
+}
+
+QByteArray blankMovie(int width, int height, uint32_t rgb)
+{
+    authoring::SwfWriter swf(8, clampedSize(width), clampedSize(height), 12.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(rgb);
+    swf.showFrame();
+    return toBytes(swf.finish(false));
+}
+
+} // namespace viewer

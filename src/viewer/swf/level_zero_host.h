@@ -1,0 +1,28 @@
+#pragma once
+// The movie the player page starts with for a first-generation script
+// movie. It lets the page change the movie's root variables while it runs,
+// which the player cannot do from outside on its own, and then loads the
+// movie into level 0, where it replaces the host and becomes the root as in
+// Flash Player: `_level0`, `_root` and the main timeline are the movie's.
+//
+// The host marks the variables it was given (the page passes them as flash
+// variables) as permanent, so that they survive the clearing of level 0
+// before the load and are copied onto the movie's root when it arrives. It
+// registers the page callback setVar(name, value): unless name is empty it
+// sets _level0[name] = value, and it answers _level0._url, which tells the
+// page whether the movie has arrived. It has the movie's stage size and no
+// background colour of its own, so that the movie's colour applies.
+#include "viewer/swf/swf_info.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace viewer {
+
+QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl);
+
+// An empty movie; loading it makes the player compile its code before the
+// first real movie is asked for.
+QByteArray blankMovie(int width = 550, int height = 400, uint32_t rgb = 0xFFFFFF);
+
+} // namespace viewer
