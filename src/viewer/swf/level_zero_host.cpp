@@ -17,9 +17,11 @@ int clampedSize(int px)
     return std::clamp(px, 1, 8191);
 }
 
-// Its one frame runs on the player's first tick; the movie's own frame rate
+// No frame rate: the player then runs the host's frame on its very first
+// tick, and the movie's first frame comes as soon after its arrival as it
+// would if the movie had been loaded alone. The movie's own frame rate
 // applies once it has replaced the host.
-constexpr double kHostFrameRate = 240.0;
+constexpr double kHostFrameRate = 0.0;
 
 } // namespace
 
@@ -28,13 +30,18 @@ QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl)
     authoring::SwfWriter swf(8, clampedSize(movie.width), clampedSize(movie.height), kHostFrameRate);
     swf.fileAttributes(0);
 
-    // function (n, v) { if (n != "") _level0[n] = v; return _level0._url; }
+    // function (n, v) {
+    //   if (n != "") _level0[n] = v;
+    //   return _level0._url + " " + _level0.getBytesTotal();
+    // }
     authoring::ActionBuilder body;
     const auto answer = body.newLabel();
     body.pushVariable("n").push("").stringEquals().ifTrue(answer);
     body.pushVariable("_level0").pushVariable("n").pushVariable("v").setMember();
     body.bind(answer);
-    body.pushVariable("_level0").push("_url").getMember().op(0x3E); // Return
+    body.pushVariable("_level0").push("_url").getMember().push(" ").stringAdd();
+    body.push(0).pushVariable("_level0").push("getBytesTotal").callMethod().stringAdd();
+    body.op(0x3E); // Return
 
     authoring::ActionBuilder frame;
     // ASSetPropFlags(_level0, null, 2): the page's variables cannot be deleted.

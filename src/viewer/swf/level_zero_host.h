@@ -9,9 +9,12 @@
 // variables) as permanent, so that they survive the clearing of level 0
 // before the load and are copied onto the movie's root when it arrives. It
 // registers the page callback setVar(name, value): unless name is empty it
-// sets _level0[name] = value, and it answers _level0._url, which tells the
-// page whether the movie has arrived. It has the movie's stage size and no
-// background colour of its own, so that the movie's colour applies.
+// sets _level0[name] = value, and it answers _level0._url, a space and
+// _level0.getBytesTotal(), which tell the page whether the movie has
+// arrived (while it loads, level 0 already has its URL but no bytes). It has
+// the movie's stage size, no frame rate (its frame runs on the player's
+// first tick) and no background colour of its own, so that the movie's
+// colour applies.
 #include "viewer/swf/swf_info.h"
 
 #include <QByteArray>

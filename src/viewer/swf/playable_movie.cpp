@@ -10,7 +10,7 @@ PlayableMovie playableMovie(const QByteArray& file)
     if (out.legacyText == LegacyText::Chinese) {
         if (const std::optional<SwfFile> converted = chineseMovieAsFlash6(movie)) {
             out.bytes = writeSwfFile(*converted, false);
-            out.info = readSwfInfo(*converted);
+            out.info = readSwfInfo(out.bytes);
             out.rewritten = true;
             return out;
         }

@@ -32,6 +32,9 @@ namespace viewer {
 
 namespace {
 constexpr char kEventPrefix[] = "zandrel-event:";
+// Files up to this size go to the page with the request that needs them.
+constexpr qsizetype kHandedOverSize = 4 * 1024 * 1024;
+const QEvent::Type kSendLoadEvent = QEvent::Type(QEvent::registerEventType());
 
 // Chromium takes custom schemes only before the application object exists;
 // registering while static objects are set up is early enough for every
@@ -220,12 +223,24 @@ void WebMovieViewer::setMovie(const QString& path)
     const QByteArray& bytes = movie.bytes;
 
     const QString previous = QString::number(m_serial);
-    for (const char* kind : {"movie/%1.swf", "host/%1.swf", "font/%1.swf"})
+    for (const char* kind : {"movie/%1.swf", "font/%1.swf"})
         m_handler->withdraw(QString::fromLatin1(kind).arg(previous));
     const QString serial = QString::number(++m_serial);
-    const QString moviePath = QStringLiteral("movie/%1.swf").arg(serial);
-    const QString movieUrl = viewerUrl(moviePath).toString();
-    m_handler->publish(moviePath, bytes, "application/x-shockwave-flash");
+
+    // The page gets the files it needs with the request, as long as they
+    // are small enough to pass through a script call: fetched from the
+    // scheme they would wait for this thread, which is busy just after a
+    // selection. They stay published for the page to fetch as well.
+    QVariantMap files;
+    auto serve = [&](const QString& path, const QByteArray& data) {
+        m_handler->publish(path, data, "application/x-shockwave-flash");
+        const QString url = viewerUrl(path).toString();
+        if (data.size() <= kHandedOverSize)
+            files.insert(url, QVariantMap{{QStringLiteral("base64"), QString::fromLatin1(data.toBase64())},
+                                          {QStringLiteral("type"), QStringLiteral("application/x-shockwave-flash")}});
+        return url;
+    };
+    const QString movieUrl = serve(QStringLiteral("movie/%1.swf").arg(serial), bytes);
 
     m_request = QVariantMap{
         {QStringLiteral("serial"), m_serial},
@@ -234,29 +249,50 @@ void WebMovieViewer::setMovie(const QString& path)
         {QStringLiteral("frameRate"), info.frameRate},
     };
     if (m_liveVariables && info.firstGenerationScript()) {
-        const QString hostPath = QStringLiteral("host/%1.swf").arg(serial);
-        m_handler->publish(hostPath, levelZeroHost(info, movieUrl), "application/x-shockwave-flash");
-        m_request.insert(QStringLiteral("hostUrl"), viewerUrl(hostPath).toString());
+        // A few hundred bytes, always handed over.
+        m_request.insert(QStringLiteral("host"), QString::fromLatin1(levelZeroHost(info, movieUrl).toBase64()));
     }
-    m_request.insert(deviceFonts(info, QStringLiteral("font/%1.swf").arg(serial)));
+    if (const std::optional<QByteArray> font = deviceFont(info)) {
+        const QString fontUrl = serve(QStringLiteral("font/%1.swf").arg(serial), *font);
+        // The player takes the first font it finds for each default name and
+        // falls back from it to no other, hence the one merged font for all.
+        const QVariantList names{QString::fromLatin1(DeviceFont::kName)};
+        QVariantMap defaults;
+        for (const char* key : {"sans", "serif", "typewriter", "japaneseGothic", "japaneseGothicMono", "japaneseMincho"})
+            defaults.insert(QLatin1String(key), names);
+        m_request.insert(QStringLiteral("fontSources"), QVariantList{fontUrl});
+        m_request.insert(QStringLiteral("defaultFonts"), defaults);
+    }
+    m_request.insert(QStringLiteral("files"), files);
 
     m_movie = path;
     m_variables.clear();
     m_live = false;
-    // Variables set before control returns to the event loop go with the load.
+    // Variables set before control returns to the event loop go with the
+    // load. The load goes ahead of the repainting a selection brings: the
+    // page can only start once this thread has passed it on.
     if (!m_loadPending) {
         m_loadPending = true;
-        QTimer::singleShot(0, this, [this] { sendLoad(); });
+        QCoreApplication::postEvent(this, new QEvent(kSendLoadEvent), Qt::HighEventPriority);
     }
 }
 
-QVariantMap WebMovieViewer::deviceFonts(const SwfInfo& info, const QString& fontPath)
+bool WebMovieViewer::event(QEvent* event)
+{
+    if (event->type() == kSendLoadEvent) {
+        sendLoad();
+        return true;
+    }
+    return MovieViewer::event(event);
+}
+
+std::optional<QByteArray> WebMovieViewer::deviceFont(const SwfInfo& info)
 {
     // Text the player's own font covers needs nothing from us.
     const bool needed = std::any_of(info.textCharacters.begin(), info.textCharacters.end(),
                                     [](char32_t c) { return !playerFontHas(c); });
     if (!needed)
-        return {};
+        return std::nullopt;
     if (!m_fontTried) {
         m_fontTried = true;
         const QList<FontFace> faces = installedCjkFaces();
@@ -269,26 +305,14 @@ QVariantMap WebMovieViewer::deviceFonts(const SwfInfo& info, const QString& font
                                    " is drawn with the CJK font's Latin letters";
     }
     if (!m_font || !m_font->isValid())
-        return {};
-    QByteArray font;
+        return std::nullopt;
     try {
-        font = fontMovie(info.textCharacters);
+        return fontMovie(info.textCharacters);
     } catch (const zandrel::Error& e) {
         // The movie still plays; only its device-font text may be missing.
         qCWarning(lcViewer) << e.what();
-        return {};
+        return std::nullopt;
     }
-    m_handler->publish(fontPath, font, "application/x-shockwave-flash");
-    // The player takes the first font it finds for each default name and
-    // falls back from it to no other, hence the one merged font for all.
-    const QVariantList names{QString::fromLatin1(DeviceFont::kName)};
-    QVariantMap defaults;
-    for (const char* key : {"sans", "serif", "typewriter", "japaneseGothic", "japaneseGothicMono", "japaneseMincho"})
-        defaults.insert(QLatin1String(key), names);
-    return {
-        {QStringLiteral("fontSources"), QVariantList{viewerUrl(fontPath).toString()}},
-        {QStringLiteral("defaultFonts"), defaults},
-    };
 }
 
 QByteArray WebMovieViewer::fontMovie(const std::set<char32_t>& characters)

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -79,11 +80,14 @@ signals:
     // Everything else the page writes to its console.
     void consoleMessage(const QString& message);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void onPageEvent(const QString& json);
     void sendLoad();
     void runScript(const QString& function, const QVariantList& args);
-    QVariantMap deviceFonts(const SwfInfo& info, const QString& fontPath);
+    std::optional<QByteArray> deviceFont(const SwfInfo& info);
     QByteArray fontMovie(const std::set<char32_t>& characters);
 
     QWebEngineProfile* m_profile = nullptr;

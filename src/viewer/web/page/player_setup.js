@@ -7,35 +7,85 @@
 (function () {
   // fetch() refuses custom schemes in this Chromium; the player fetches its
   // code and the movies with it, so same-scheme requests go through XHR.
+  // A page may ask for a file early (prefetch) so that it is on its way or
+  // here when the player asks for it.
   const scheme = location.protocol;
   const nativeFetch = window.fetch.bind(window);
+  const prefetched = new Map(); // URL -> promise of the XHR
+
+  function get(href) {
+    return new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open("GET", href);
+      xhr.responseType = "arraybuffer";
+      xhr.onload = () => resolve(xhr);
+      xhr.onerror = () => reject(new TypeError("Failed to fetch " + href));
+      xhr.send();
+    });
+  }
+
   window.fetch = function (input, init) {
     const raw = typeof input === "string" ? input : (input && input.url) || String(input);
     const url = new URL(raw, location.href);
     if (url.protocol !== scheme)
       return nativeFetch(input, init);
     const method = ((init && init.method) || (input && input.method) || "GET").toUpperCase();
-    return new Promise((resolve, reject) => {
-      if (method !== "GET") {
-        reject(new TypeError("only GET is served: " + url.href));
-        return;
-      }
-      const xhr = new XMLHttpRequest();
-      xhr.open("GET", url.href);
-      xhr.responseType = "arraybuffer";
-      xhr.onload = () => {
-        const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
-        const response = new Response(xhr.response, {
-          status: xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200,
-          headers: { "Content-Type": type },
-        });
-        Object.defineProperty(response, "url", { value: url.href });
-        resolve(response);
-      };
-      xhr.onerror = () => reject(new TypeError("Failed to fetch " + url.href));
-      xhr.send();
+    if (method !== "GET")
+      return Promise.reject(new TypeError("only GET is served: " + url.href));
+    const request = prefetched.get(url.href) || get(url.href);
+    prefetched.delete(url.href);
+    return request.then((xhr) => {
+      const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
+      const bytes = xhr.response;
+      const response = new Response(bytes, {
+        status: xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200,
+        headers: { "Content-Type": type },
+      });
+      // Chromium hands a made-up response's body over a task or two later
+      // (tens of milliseconds while the page is busy); the bytes are here
+      // already, so they are handed over at once.
+      Object.defineProperties(response, {
+        url: { value: url.href },
+        arrayBuffer: { value: () => Promise.resolve(bytes) },
+        body: {
+          value: new ReadableStream({
+            start(controller) {
+              controller.enqueue(new Uint8Array(bytes));
+              controller.close();
+            },
+          }),
+        },
+      });
+      return response;
     });
   };
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i)
+      bytes[i] = binary.charCodeAt(i);
+    return bytes.buffer;
+  }
+
+  // Files the player will ask for: fetched now, or given (base64) with
+  // their type. Forgets what an earlier page load asked for.
+  function prefetch(urls, given) {
+    prefetched.clear();
+    for (const raw of urls) {
+      const href = new URL(raw, location.href).href;
+      const file = given && given[raw];
+      if (!file) {
+        prefetched.set(href, get(href));
+        continue;
+      }
+      prefetched.set(href, Promise.resolve({
+        status: 200,
+        response: fromBase64(file.base64),
+        getResponseHeader: () => file.type,
+      }));
+    }
+  }
 
   // Without a GPU, WebGL runs on a software rasteriser; the player's default
   // renderer then shows a hardware-acceleration notice on hover, and its
@@ -53,7 +103,7 @@
     }
   }
   const renderer = softwareOnly() ? "canvas" : null;
-  window.zandrelSetup = { renderer: renderer || "default" };
+  window.zandrelSetup = { renderer: renderer || "default", prefetch, fromBase64 };
 
   window.RufflePlayer = window.RufflePlayer || {};
   window.RufflePlayer.config = {

@@ -3,10 +3,10 @@
 // console lines starting with "zandrel-event:".
 //
 // A first-generation script movie is started through a small host movie
-// (request.hostUrl) that the movie then replaces in level 0. The host's
-// setVar callback is the page's only way into a running movie: it sets a
-// variable on level 0 and answers level 0's URL. Other movies are loaded
-// directly and reloaded when a variable changes.
+// (request.host, its bytes in base64) that the movie then replaces in level
+// 0. The host's setVar callback is the page's only way into a running movie:
+// it sets a variable on level 0 and answers level 0's URL and size. Other
+// movies are loaded directly and reloaded when a variable changes.
 "use strict";
 
 (function () {
@@ -82,7 +82,9 @@
       const setVar = hostCallback();
       if (setVar) {
         sendVariables(entry);
-        if (String(setVar("", "")) === r.movieUrl) {
+        // While the movie loads, level 0 has its URL but no bytes yet.
+        const [url, bytes] = String(setVar("", "")).split(" ");
+        if (url === r.movieUrl && Number(bytes) > 0) {
           entry.arrived = true;
           done();
           return;
@@ -117,13 +119,20 @@
     entry.sent = Object.assign({}, entry.vars);
     const r = entry.request;
     delete player.setVar;
+    // What the player will ask for is on its way meanwhile.
+    window.zandrelSetup.prefetch([r.movieUrl].concat(r.fontSources || []), r.files);
     const options = {
-      url: r.hostUrl || r.movieUrl,
       parameters: Object.assign({}, entry.vars),
-      fontSources: r.fontSources || [],
-      defaultFonts: r.defaultFonts || {},
       swfFileName: r.name || "movie.swf",
     };
+    if (r.host)
+      options.data = window.zandrelSetup.fromBase64(r.host);
+    else
+      options.url = r.movieUrl;
+    if (r.fontSources) {
+      options.fontSources = r.fontSources;
+      options.defaultFonts = r.defaultFonts;
+    }
     const started = performance.now();
     try {
       await player.ruffle().load(options);
@@ -139,14 +148,14 @@
     hideNotice(player);
     takeFocus(player);
     entry.loading = false;
-    emit("loaded", { serial: r.serial, live: !!r.hostUrl, ms: performance.now() - started });
+    emit("loaded", { serial: r.serial, live: !!r.host, ms: performance.now() - started });
     // The first frame is drawn on the player's next tick after the movie
     // is in place.
     const shown = () => setTimeout(() => afterFrames(2, () => {
       if (gen === generation)
         emit("shown", { serial: r.serial, ms: performance.now() - started });
     }), 1000 / (r.frameRate || 12));
-    if (r.hostUrl) {
+    if (r.host) {
       whenArrived(entry, shown);
     } else {
       whenLoaded(entry, shown);
@@ -168,7 +177,7 @@
       if (!entry || entry.request.serial !== serial)
         return;
       entry.vars[name] = String(value);
-      if (entry.request.hostUrl) {
+      if (entry.request.host) {
         entry.announce[name] = true;
         sendVariables(entry); // otherwise when the host is running
       } else if (entry.loading) {
