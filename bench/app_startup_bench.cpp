@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     std::vector<qint64> warm;
     for (int i = 1; i <= warmMovies; ++i)
         warm.push_back(select(entries[size_t(i)]));
-    QTest::qWait(500); // the last movie playing
+    QTest::qWait(2000); // the last movie playing, settled
 
     long rss = 0, pss = 0;
     const std::vector<int> processes = processTree();
@@ -183,6 +183,8 @@ int main(int argc, char** argv)
     }
 
     // The player alone, the same size as the program's player, beside it.
+    QElapsedTimer bareStart;
+    bareStart.start();
     testsupport::BareRufflePage bare;
     bare.view()->resize(player->widget()->size());
     bare.view()->show();
@@ -191,6 +193,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "app_bench: the player alone never became ready\n");
         return 1;
     }
+    const qint64 bareUp = bareStart.elapsed();
     QSignalSpy bareTrace(&bare, &testsupport::BareRufflePage::traced);
     const QVariantMap narration{{QStringLiteral("VPlaySound"), QStringLiteral("0")}};
     bare.load(movies.first(), narration); // its first movie, not counted
@@ -224,16 +227,22 @@ int main(int argc, char** argv)
         alone.push_back(t.elapsed());
     }
     const double ratio = double(median(ours)) / double(std::max<qint64>(1, median(alone)));
+    // Each page's own process, both having played the same movies.
+    QTest::qWait(2000);
+    const long ourPage = procKb(int(player->view()->page()->renderProcessPid()), "smaps_rollup", "Pss");
+    const long barePage = procKb(int(bare.view()->page()->renderProcessPid()), "smaps_rollup", "Pss");
 
     std::printf("window_shown %.3f s\n", seconds(shown));
-    std::printf("player_ready %.3f s (goal < 1.0)\n", seconds(playerUp));
+    std::printf("player_ready %.3f s (goal < 1.0); a page with the player alone, made later in the same"
+                " process: %.3f s\n", seconds(playerUp), seconds(bareUp));
     std::printf("first_frame_cold %.3f s\n", seconds(cold));
     std::printf("first_frame_warm_median %.3f s (%d movies)\n", seconds(median(warm)), warmMovies);
-    std::printf("first_frame_warm_alternating %.3f s, player alone %.3f s, ratio %.2f (goal <= 1.1)\n",
+    std::printf("first_frame_warm %.3f s, player alone %.3f s, ratio %.2f (goal <= 1.1)\n",
                 seconds(median(ours)), seconds(median(alone)), ratio);
     std::printf("processes %zu\n", processes.size());
-    std::printf("memory_pss %.1f MB (goal < 400)\n", pss / 1024.0);
-    std::printf("memory_rss_sum %.1f MB\n", rss / 1024.0);
+    std::printf("memory_pss %.1f MB (goal < 400), rss sum %.1f MB\n", pss / 1024.0, rss / 1024.0);
+    std::printf("page_process_pss %.1f MB, player alone %.1f MB, ratio %.2f\n", ourPage / 1024.0,
+                barePage / 1024.0, double(ourPage) / double(std::max(1L, barePage)));
     program.shutdown();
     return 0;
 }

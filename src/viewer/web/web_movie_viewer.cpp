@@ -4,6 +4,7 @@
 #include "viewer/device_font.h"
 #include "viewer/swf/level_zero_host.h"
 #include "viewer/swf/playable_movie.h"
+#include "viewer/web/chromium_settings.h"
 #include "viewer/web/viewer_scheme.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,9 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
 #include <optional>
 
@@ -36,10 +40,10 @@ constexpr char kEventPrefix[] = "zandrel-event:";
 constexpr qsizetype kHandedOverSize = 4 * 1024 * 1024;
 const QEvent::Type kSendLoadEvent = QEvent::Type(QEvent::registerEventType());
 
-// Chromium takes custom schemes only before the application object exists;
-// registering while static objects are set up is early enough for every
-// program that uses this viewer.
-const bool schemesRegistered = (registerSchemes(), true);
+// Chromium takes custom schemes and its settings only before the
+// application object exists; doing it while static objects are set up is
+// early enough for every program that uses this viewer.
+const bool schemesRegistered = (prepareChromium(), registerSchemes(), true);
 } // namespace
 
 // Movies may ask for any URL; the page only ever needs its own scheme (and
@@ -391,6 +395,11 @@ void WebMovieViewer::onPageEvent(const QString& json)
         emit movieLoaded(m_movie);
     } else if (kind == QLatin1String("shown")) {
         emit movieShown(m_movie);
+#ifdef __GLIBC__
+        // The movie went through here in a few large buffers, now freed;
+        // give the memory back rather than keep it for the next one.
+        QTimer::singleShot(1000, this, [] { malloc_trim(0); });
+#endif
     } else if (kind == QLatin1String("trace")) {
         const QString message = event.value(QLatin1String("message")).toString();
         qCDebug(lcViewer).noquote() << "trace:" << message;

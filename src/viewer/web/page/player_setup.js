@@ -41,19 +41,36 @@
         status: xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200,
         headers: { "Content-Type": type },
       });
+      Object.defineProperty(response, "url", { value: url.href });
+      // Chromium compiles the player's code from the response itself.
+      if (type === "application/wasm")
+        return response;
       // Chromium hands a made-up response's body over a task or two later
       // (tens of milliseconds while the page is busy); the bytes are here
-      // already, so they are handed over at once.
+      // already, so they are handed over at once, and only once.
+      let held = bytes;
+      let stream = null;
+      const take = () => {
+        const taken = held;
+        held = null;
+        return taken;
+      };
       Object.defineProperties(response, {
-        url: { value: url.href },
-        arrayBuffer: { value: () => Promise.resolve(bytes) },
+        arrayBuffer: { value: () => Promise.resolve(take()) },
         body: {
-          value: new ReadableStream({
-            start(controller) {
-              controller.enqueue(new Uint8Array(bytes));
-              controller.close();
-            },
-          }),
+          get() {
+            if (!stream) {
+              const taken = take();
+              stream = new ReadableStream({
+                start(controller) {
+                  if (taken)
+                    controller.enqueue(new Uint8Array(taken));
+                  controller.close();
+                },
+              });
+            }
+            return stream;
+          },
         },
       });
       return response;

@@ -39,6 +39,13 @@
   }
   window.addEventListener("focus", () => takeFocus(player));
 
+  // The program lets the page collect its garbage (see chromium_settings):
+  // what the last load left behind, once the movie plays.
+  function collectGarbage(delay) {
+    if (typeof window.gc === "function")
+      setTimeout(() => window.gc(), delay);
+  }
+
   function afterFrames(count, fn) {
     if (count <= 0)
       fn();
@@ -154,6 +161,7 @@
     const shown = () => setTimeout(() => afterFrames(2, () => {
       if (gen === generation)
         emit("shown", { serial: r.serial, ms: performance.now() - started });
+      collectGarbage(1000);
     }), 1000 / (r.frameRate || 12));
     if (r.host) {
       whenArrived(entry, shown);
@@ -198,6 +206,7 @@
     try {
       await player.ruffle().load({ url: "blank.swf" });
       hideNotice(player);
+      collectGarbage(0);
       emit("ready", { ms: performance.now() - started, renderer: window.zandrelSetup.renderer });
     } catch (e) {
       emit("error", { serial: 0, message: String(e && e.message || e) });
