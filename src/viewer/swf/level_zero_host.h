@@ -8,10 +8,14 @@
 // The host marks the variables it was given (the page passes them as flash
 // variables) as permanent, so that they survive the clearing of level 0
 // before the load and are copied onto the movie's root when it arrives. It
-// registers the page callback setVar(name, value): unless name is empty it
-// sets _level0[name] = value, and it answers _level0._url, a space and
+// registers two page callbacks: setVar(name, value) sets _level0[name] =
+// value, and movieState() answers _level0._url, a space and
 // _level0.getBytesTotal(), which tell the page whether the movie has
-// arrived (while it loads, level 0 already has its URL but no bytes). It has
+// arrived (while it loads, level 0 already has its URL but no bytes).
+//
+// The player copies every key of level 0, inherited ones included, onto the
+// movie that replaces it; the host deletes level 0's prototype so that only
+// the page's variables (and $version) pass on. It has
 // the movie's stage size, no frame rate (its frame runs on the player's
 // first tick) and no background colour of its own, so that the movie's
 // colour applies.

@@ -2,6 +2,7 @@
 // test suite, in the shared test data), played through the viewer and
 // through the player alone in a page of its own, side by side: wherever the
 // player alone traces what Flash Player traced, the viewer must too.
+#include "authoring/swf_writer.h"
 #include "bare_ruffle_page.h"
 #include "viewer/swf/swf_info.h"
 #include "viewer/web/web_movie_viewer.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <QWidget>
@@ -171,6 +173,110 @@ TEST(RuffleAvm1Movies, ViewerTracesWhatFlashPlayerDidWhereverThePlayerAloneDoes)
         std::printf("  player alone only: %s\n", qPrintable(bareOnly.join(QLatin1String(", "))));
     RecordProperty("viewer_matches", viewerMatches);
     RecordProperty("player_alone_matches", bareMatches);
+}
+
+} // namespace
+
+namespace {
+
+// What a movie can read about itself and its player, each on one line.
+std::vector<uint8_t> selfReportingMovie(int version)
+{
+    authoring::SwfWriter swf(version, 400, 300, 24.0);
+    if (version >= 8)
+        swf.fileAttributes(0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::ActionBuilder a;
+    auto property = [&](const char* label, int index) { // GetProperty of this clip
+        a.push(label).push("").push(index).op(0x22).stringAdd().trace();
+    };
+    auto call = [&](const char* label, const char* method) { // this.method()
+        a.push(label).push(0).pushVariable("this").push(method).callMethod().stringAdd().trace();
+    };
+    property("_url=", 15);
+    property("_target=", 11);
+    property("_name=", 13);
+    property("_framesloaded=", 12);
+    property("_totalframes=", 5);
+    call("getBytesTotal=", "getBytesTotal");
+    call("getBytesLoaded=", "getBytesLoaded");
+    a.push("$version=").pushVariable("$version").stringAdd().trace();
+    a.push("VPlaySound=").pushVariable("VPlaySound").stringAdd().trace();
+    a.push("_level1=").pushVariable("_level1").op(0x44).stringAdd().trace(); // TypeOf
+    // for (k in _root) keys += k + ",";
+    const auto done = a.newLabel(), next = a.newLabel();
+    a.assign("keys", "");
+    a.pushVariable("_root").op(0x55); // Enumerate2
+    a.bind(next);
+    const uint8_t register0[] = {0};
+    a.op(0x87, register0).pushNull().op(0x49).ifTrue(done); // StoreRegister, Equals2
+    const uint8_t pushRegister0[] = {4, 0};
+    a.push("keys").pushVariable("keys").op(0x96, pushRegister0).stringAdd().push(",").stringAdd().setVariable();
+    a.jump(next);
+    a.bind(done);
+    a.push("keys=").pushVariable("keys").stringAdd().trace();
+    a.stop();
+    swf.doAction(a);
+    swf.showFrame();
+    swf.showFrame();
+    return swf.finish(version >= 6);
+}
+
+// A movie reads the same about itself in the viewer as in the player alone.
+TEST(RuffleAvm1Movies, AMovieSeesWhatItWouldSeeInThePlayerAlone)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    viewer::WebMovieViewer player;
+    testsupport::BareRufflePage bare;
+    layout->addWidget(player.widget());
+    layout->addWidget(bare.view());
+    window.resize(900, 400);
+    window.show();
+    QSignalSpy playerReady(&player, &viewer::WebMovieViewer::ready);
+    QSignalSpy bareReady(&bare, &testsupport::BareRufflePage::ready);
+    ASSERT_TRUE(player.isReady() || playerReady.wait(60000));
+    ASSERT_TRUE(bare.isReady() || bareReady.wait(60000));
+    QStringList ours, alone;
+    QObject::connect(&player, &viewer::WebMovieViewer::traced, [&](const QString& m) { ours << m; });
+    QObject::connect(&bare, &testsupport::BareRufflePage::traced, [&](const QString& m) { alone << m; });
+
+    QTemporaryDir dir;
+    for (int version : {5, 6, 8}) {
+        SCOPED_TRACE(version);
+        ours.clear();
+        alone.clear();
+        const QString path = dir.filePath(QStringLiteral("movie%1.swf").arg(version));
+        const std::vector<uint8_t> movie = selfReportingMovie(version);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(movie.data()), qint64(movie.size()));
+        file.close();
+        player.setMovie(path);
+        player.setVariable(QStringLiteral("VPlaySound"), QStringLiteral("0"));
+        bare.load(path, {{QStringLiteral("VPlaySound"), QStringLiteral("0")}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ours.size() >= 11 && alone.size() >= 11; }, 20000))
+            << ours.join('|').toStdString() << "\n" << alone.join('|').toStdString();
+        // The two pages number their movies on their own.
+        const QRegularExpression serial(QStringLiteral("movie/\\d+\\.swf"));
+        ours.replaceInStrings(serial, QStringLiteral("movie/N.swf"));
+        alone.replaceInStrings(serial, QStringLiteral("movie/N.swf"));
+        // The root's own keys are the same, listed in another order: the
+        // page's variables reach the root after $version in the viewer.
+        auto sortKeys = [](QStringList& lines) {
+            for (QString& line : lines) {
+                if (line.startsWith(QLatin1String("keys="))) {
+                    QStringList keys = line.mid(5).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                    keys.sort();
+                    line = QStringLiteral("keys=") + keys.join(QLatin1Char(','));
+                }
+            }
+        };
+        sortKeys(ours);
+        sortKeys(alone);
+        EXPECT_EQ(ours, alone);
+        EXPECT_TRUE(ours.contains(QStringLiteral("keys=$version,VPlaySound,keys")));
+    }
 }
 
 } // namespace

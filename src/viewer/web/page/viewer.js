@@ -4,9 +4,10 @@
 //
 // A first-generation script movie is started through a small host movie
 // (request.host, its bytes in base64) that the movie then replaces in level
-// 0. The host's setVar callback is the page's only way into a running movie:
-// it sets a variable on level 0 and answers level 0's URL and size. Other
-// movies are loaded directly and reloaded when a variable changes.
+// 0. The host's callbacks are the page's only way into a running movie:
+// setVar sets a variable on level 0, movieState answers level 0's URL and
+// size. Other movies are loaded directly and reloaded when a variable
+// changes.
 "use strict";
 
 (function () {
@@ -53,17 +54,17 @@
       requestAnimationFrame(() => afterFrames(count - 1, fn));
   }
 
-  // The host's callback, once the player has it for the current movie (it
-  // is taken away before every load, so a leftover of the movie before is
-  // never called).
-  function hostCallback() {
-    return typeof player.setVar === "function" ? player.setVar : null;
+  // A callback of the host, once the player has it for the current movie
+  // (they are taken away before every load, so a leftover of the movie
+  // before is never called).
+  function hostCallback(name) {
+    return typeof player[name] === "function" ? player[name] : null;
   }
 
   // Sends the variables changed since the movie was asked for; the host
   // sets them on level 0, whose variables pass to the movie when it arrives.
   function sendVariables(entry) {
-    const setVar = hostCallback();
+    const setVar = hostCallback("setVar");
     if (!setVar)
       return false;
     for (const name of Object.keys(entry.vars)) {
@@ -86,11 +87,11 @@
     const check = () => {
       if (entry !== current || entry.gen !== generation)
         return;
-      const setVar = hostCallback();
-      if (setVar) {
+      const movieState = hostCallback("movieState");
+      if (movieState) {
         sendVariables(entry);
         // While the movie loads, level 0 has its URL but no bytes yet.
-        const [url, bytes] = String(setVar("", "")).split(" ");
+        const [url, bytes] = String(movieState()).split(" ");
         if (url === r.movieUrl && Number(bytes) > 0) {
           entry.arrived = true;
           done();
@@ -126,6 +127,7 @@
     entry.sent = Object.assign({}, entry.vars);
     const r = entry.request;
     delete player.setVar;
+    delete player.movieState;
     // What the player will ask for is on its way meanwhile.
     window.zandrelSetup.prefetch([r.movieUrl].concat(r.fontSources || []), r.files);
     const options = {
