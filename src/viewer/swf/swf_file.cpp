@@ -4,6 +4,10 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
+#include <limits>
+
 namespace viewer {
 
 void putU16(QByteArray& out, quint16 v)
@@ -190,6 +194,37 @@ QByteArray writeTags(const QList<SwfTag>& tags)
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The zlib stream of a CWS file, unpacked up to `length` bytes (the player
+// reads no further) or as far as it goes: a damaged stream still gives the
+// tags before the damage. The stated length is not trusted for allocation.
+QByteArray inflateBody(QByteArrayView packed, quint32 length)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    QByteArray out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(qMin<qsizetype>(packed.size(), std::numeric_limits<uInt>::max()));
+    int result = Z_OK;
+    while (result == Z_OK && quint32(out.size()) < length) {
+        const qsizetype chunk = qMin<qsizetype>(qsizetype(length) - out.size(), 1 << 20);
+        const qsizetype at = out.size();
+        out.resize(at + chunk);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+        z.avail_out = uInt(chunk);
+        result = inflate(&z, Z_NO_FLUSH);
+        out.resize(at + chunk - qsizetype(z.avail_out));
+        if (result == Z_BUF_ERROR && z.avail_in == 0)
+            break; // the input ends early
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
 SwfFile readSwfFile(const QByteArray& bytes)
 {
     if (bytes.size() < 8)
@@ -207,11 +242,7 @@ SwfFile readSwfFile(const QByteArray& bytes)
     if (sig == 'F') {
         body = bytes.mid(8);
     } else if (sig == 'C') {
-        // qUncompress wants the expected size in front, big-endian.
-        QByteArray z(4, '\0');
-        qToBigEndian<quint32>(file.declaredLength > 8 ? file.declaredLength - 8 : 0, z.data());
-        z += bytes.mid(8);
-        body = qUncompress(z);
+        body = inflateBody(QByteArrayView(bytes).sliced(8), file.declaredLength > 8 ? file.declaredLength - 8 : 0);
         if (body.isEmpty())
             throw zandrel::Error("damaged Flash movie: its compressed body cannot be unpacked");
     } else {
