@@ -271,13 +271,12 @@ int run(const cli::Invocation& inv)
     if (!bytes)
         fail("Could not read '" + input + "': " + std::strerror(error) + ".");
     QJsonParseError parseError;
-    const QJsonDocument original =
+    QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), &parseError);
     const auto notJson = [&] {
         fail("'" + input + "' is not valid JSON: " + parseError.errorString().toStdString() + " at offset " +
              std::to_string(parseError.offset) + ".");
     };
-    QJsonDocument doc = original;
     Input in;
     if (doc.isNull() && parseError.error == QJsonParseError::IllegalUTF8String) {
         QJsonParseError escapedError;
