@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -97,7 +98,14 @@ void CatalogConnection::open()
     if (settings_->loginPrompt)
         throw Error("The catalogue database cannot ask for a log-in.");
     // Reading the whole file at once takes no lock on it (ShareMode::DenyNone).
-    std::unique_ptr<jet::Database> database = jet::Database::open(settings_->dataSource(), settings_->password);
+    const std::filesystem::path file = settings_->dataSource();
+    std::unique_ptr<jet::Database> database = jet::Database::open(file, settings_->password);
+    // Rows may be missing, or only a count be stale: the catalogue is shown
+    // as far as it could be read, and the user told which tables to doubt.
+    if (!database->warnings().empty())
+        std::fprintf(stderr, "%s: '%s' may be damaged: %s.\n", program_invocation_short_name,
+                     jet::withVisibleNul(file.string()).c_str(),
+                     jet::describeWarnings(database->warnings()).c_str());
     createIndexes(database->sqlite());
     database_ = std::move(database);
     ++generation_;
@@ -113,6 +121,12 @@ void CatalogConnection::close()
 sqlite3* CatalogConnection::handle() const noexcept
 {
     return database_ ? database_->sqlite() : nullptr;
+}
+
+const std::vector<jet::IntegrityWarning>& CatalogConnection::warnings() const noexcept
+{
+    static const std::vector<jet::IntegrityWarning> none;
+    return database_ ? database_->warnings() : none;
 }
 
 sqlite3_stmt* CatalogConnection::prepare(const std::string& sql)

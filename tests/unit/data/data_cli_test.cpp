@@ -5,6 +5,8 @@
 #include <QProcess>
 
 #include "catalogue_fixture.h"
+#include "jet_damage.h"
+#include "test_support.h"
 
 using datatest::Catalogue;
 using datatest::Installation;
@@ -131,4 +133,42 @@ TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
     EXPECT_EQ(tree.status, 1);
     EXPECT_EQ(tree.out, "");
     EXPECT_NE(tree.err.find("Could not find file"), std::string::npos);
+}
+
+// Tables that do not add up (rows lost, or only a stale count) do not stop
+// the catalogue from opening: one line on standard error names the table,
+// and a stale count with every row intact changes nothing else.
+TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
+{
+    const QStringList tree{"--install-dir", dir(), "tree"}, search{"--install-dir", dir(), "search", "1"};
+    const CliRun soundTree = cli(tree), soundSearch = cli(search);
+    ASSERT_EQ(soundTree.err + soundSearch.err, "");
+    const std::string sound = testsupport::readFile(installation.databaseFile());
+    const std::uint32_t classify = jettest::definitionPages(sound).at(6); // EntityClassify, 4 rows
+    const std::string line = "zandrel-cli: '" + installation.databaseFile().string() + "' may be damaged: table "
+                             "'EntityClassify' holds ";
+
+    std::string stale = sound;
+    jettest::shiftStoredRowCount(stale, classify, +1);
+    testsupport::writeFile(installation.databaseFile(), stale);
+    for (const auto& [args, before] : {std::pair{tree, soundTree}, std::pair{search, soundSearch}}) {
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, before.out);
+        EXPECT_EQ(run.err, line + "4 rows, but its definition counts 5.\n");
+    }
+
+    std::string lost = sound;
+    jettest::markRowDeleted(lost, jettest::dataPages(sound, classify).at(0), 0); // entry 2 filed under path 1
+    testsupport::writeFile(installation.databaseFile(), lost);
+    const CliRun run = cli(tree);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "所有币种\n"
+                       "  人民币 (key 5)\n"
+                       "    第五套 (key 5#12)\n"
+                       "      [\"Dollar\"] (RefNo 1003)\n"
+                       "    [1角] (RefNo -3)\n"
+                       "  美元 (key 7)\n"
+                       "    [\"Dollar\"] (RefNo 1003)\n");
+    EXPECT_EQ(run.err, line + "3 rows, but its definition counts 4.\n");
 }

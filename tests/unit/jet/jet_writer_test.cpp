@@ -547,6 +547,21 @@ TEST_F(JetWriter, DbImportRefusesBadInputNamingTheCell)
          "Table 'T', column 'A': \"size\" applies only to text columns."},
         {R"({"tables":[{"name":"T","columns":[],"rows":[]}],)", "at offset"},
         {R"({"tabels":[]})", "holds no \"tables\" array."},
+        // Text that is not Unicode is refused where it is, not stored as "?".
+        {R"({"tables":[{"name":"T","columns":[{"name":"A","type":"text"}],"rows":[["ok"],["a\ud800b"]]}]})",
+         "Table 'T', row 2, column 'A': the text holds the unpaired surrogate U+D800."},
+        {R"({"tables":[{"name":"T","columns":[{"name":"A","type":"memo"}],"rows":[["\udfff"]]}]})",
+         "Table 'T', row 1, column 'A': the text holds the unpaired surrogate U+DFFF."},
+        {"{\"tables\":[{\"name\":\"T\",\"columns\":[{\"name\":\"A\",\"type\":\"text\"}],\"rows\":[[\"a\xFF\"]]}]}",
+         "Table 'T', row 1, column 'A': the text is not valid UTF-8 (byte 0xFF)."},
+        {"{\"tables\":[{\"name\":\"T\xE6\xBC\",\"columns\":[],\"rows\":[]}]}",
+         "Table 1: the name is not valid UTF-8 (byte 0xE6)."},
+        {R"({"tables":[{"name":"T","columns":[{"name":"\udc00","type":"long"}],"rows":[]}]})",
+         "Table 'T', column 1: the name holds the unpaired surrogate U+DC00."},
+        {"{\"tables\":[],\"note\":\"\xC0\xAF\"}", "is not valid JSON: invalid UTF8 string at offset 21."},
+        // A NUL does not cut the message short.
+        {R"({"tables":[{"name":"a\u0000b","columns":[{"name":"A","type":"long"}],"rows":[]}]})",
+         "Table 'a\\0b': the name must not contain . ! ` [ ] or control characters."},
     };
     for (const auto& [json, message] : cases) {
         testsupport::writeFile(file("bad.json"), json);

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "catalogue_fixture.h"
+#include "jet_damage.h"
 #include "media/container_writer.h"
 #include "test_support.h"
 
@@ -210,6 +211,28 @@ TEST_F(MediaCliTest, VerifyPassesAGoodInstallation)
     const CliRun run = cli({"verify", "--json"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "{\"checked\":7,\"problems\":[]}\n");
+}
+
+// The catalogue's own tables are checked too: one whose rows do not add up
+// to the count its definition keeps fails verify, even when only the count
+// is stale.
+TEST_F(MediaCliTest, VerifyFailsOnATableWhoseRowsDoNotAddUp)
+{
+    installation.write(good);
+    std::string image = readFile(installation.databaseFile());
+    jettest::shiftStoredRowCount(image, jettest::definitionPages(image).at(7), +1); // EntityEnData, 3 rows
+    testsupport::writeFile(installation.databaseFile(), image);
+    const std::string problem = "table 'EntityEnData' holds 3 rows, but its definition counts 4";
+
+    const CliRun run = cli({"verify", "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, R"({"checked":7,"problems":[],"catalogue":[{"table":"EntityEnData","problem":")" + problem +
+                           "\"}]}\n");
+    EXPECT_EQ(run.err, "zandrel-cli: '" + installation.databaseFile().string() + "' may be damaged: " + problem + ".\n");
+
+    const CliRun text = cli({"verify"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "Catalogue: " + problem + "\nChecked 3 media locations and 4 entries: 1 problem.\n");
 }
 
 } // namespace
