@@ -67,15 +67,17 @@ QList<qint64> musicChildren(qint64 pid)
 // the viewer dies would end its music program for reasons of its own.
 class Viewer {
 public:
-    // wrapper: a command the viewer runs under ("setpriv ..."), or none.
-    Viewer(const QString& installDir, const QProcessEnvironment& environment, const QStringList& wrapper = {})
+    // wrapper: a command the viewer runs under ("setpriv ..."), or none;
+    // program: the scripted viewer, or a copy of it.
+    Viewer(const QString& installDir, const QProcessEnvironment& environment, const QStringList& wrapper = {},
+           const QString& program = QStringLiteral(ZANDREL_SCRIPTED_VIEWER))
     {
         static int serial = 0;
         m_errorFile = QDir::temp().filePath(QStringLiteral("zandrel-viewer-%1-%2.err").arg(::getpid()).arg(++serial));
         m_process.setStandardErrorFile(m_errorFile);
         m_process.setProcessEnvironment(environment);
         QStringList command = wrapper;
-        command << QStringLiteral(ZANDREL_SCRIPTED_VIEWER) << QStringLiteral("--install-dir") << installDir;
+        command << program << QStringLiteral("--install-dir") << installDir;
         m_process.start(command.takeFirst(), command);
     }
     ~Viewer()
@@ -221,6 +223,22 @@ protected:
         return copy;
     }
 
+    // A copy of a program of the build tree where another user can run it
+    // (the checkout may sit in a folder only its owner may enter).
+    QString reachable(const QString& program) const
+    {
+        const fs::path bin = root() / "bin";
+        fs::create_directories(bin);
+        const fs::path copy = bin / fs::path(program.toStdString()).filename();
+        if (!fs::exists(copy))
+            fs::copy_file(program.toStdString(), copy);
+        fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                | fs::perms::others_read | fs::perms::others_exec);
+        return QString::fromStdString(copy.string());
+    }
+
 private:
     QTemporaryDir m_dir;
 };
@@ -235,11 +253,12 @@ struct Session {
     QString errors;
 };
 
-Session userCheck(const QString& install, const QProcessEnvironment& env, const QStringList& wrapper = {})
+Session userCheck(const QString& install, const QProcessEnvironment& env, const QStringList& wrapper = {},
+                  const QString& program = QStringLiteral(ZANDREL_SCRIPTED_VIEWER))
 {
     Session s;
     {
-        Viewer first(install, env, wrapper);
+        Viewer first(install, env, wrapper, program);
         if (first.waitFor(QStringLiteral("ready")).isEmpty()) {
             s.errors = first.errors();
             return s;
@@ -251,7 +270,7 @@ Session userCheck(const QString& install, const QProcessEnvironment& env, const 
         s.shown << first.shown();
         s.errors = first.errors();
     }
-    Viewer second(install, env, wrapper);
+    Viewer second(install, env, wrapper, program);
     second.waitFor(QStringLiteral("ready"));
     const QString state = second.ask(QStringLiteral("state"), QStringLiteral("state "));
     s.warnAfterReopen = state.section(QStringLiteral("warn="), 1).section(u' ', 0, 0);
@@ -364,13 +383,21 @@ TEST_F(ProcessTest, TheUsersCheckGoesAlikeOnAnInstallationTheUserMayNotWrite)
             fs::permissions(copy / "System.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
                     | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
         const fs::path home = root() / (std::string("home-") + (c.writableSystemIni ? "in-place" : "not-writable"));
-        const Session s = userCheck(QString::fromStdString(copy.string()), environment(home, true), asNobody());
+        QProcessEnvironment env = environment(home, true);
+        env.insert(QStringLiteral("ZANDREL_TEST_MUSIC"), reachable(Playsound));
+        const Session s = userCheck(QString::fromStdString(copy.string()), env, asNobody(),
+                                    reachable(QStringLiteral(ZANDREL_SCRIPTED_VIEWER)));
         EXPECT_EQ(s.status, 0) << s.errors.toStdString();
         ASSERT_EQ(s.played.size(), 3) << s.errors.toStdString();
         EXPECT_TRUE(s.played[0].startsWith(QStringLiteral("played ["))) << s.played[0].toStdString();
         EXPECT_EQ(s.warnAfterReopen, "0");
         EXPECT_TRUE(s.shown.isEmpty()) << s.shown.join(u'\n').toStdString();
         EXPECT_EQ(hasUserCopy(home), !c.writableSystemIni);
+        if (::geteuid() == 0 && !c.writableSystemIni) {
+            struct stat made {};
+            ASSERT_EQ(::stat((home / "config").c_str(), &made), 0);
+            EXPECT_EQ(made.st_uid, 65534u) << "the program did not run as user nobody";
+        }
         if (c.writableSystemIni) {
             EXPECT_EQ(testsupport::readFile(copy / "System.ini"), "[Settings]\r\nwbe=0\r\nps=0\r\npbgs=1\r\n");
         } else {
