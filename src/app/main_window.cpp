@@ -3,6 +3,7 @@
 #include "app/anchor_panel.h"
 #include "app/app_title.h"
 #include "app/application_events.h"
+#include "app/background_music.h"
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/fonts.h"
@@ -57,6 +58,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(services.dialogs)
     , m_launcher(services.launcher)
+    , m_music(std::make_unique<BackgroundMusicPlayer>(*services.launcher, *services.dialogs, services.musicProgram))
     , m_viewer(std::move(services.viewer))
     , m_lookupMedia(std::move(services.lookupMedia))
     , m_buildCatalogTree(std::move(services.buildCatalogTree))
@@ -461,8 +463,8 @@ void TfrmMain::FormDestroy()
     // A preferences file that cannot be written is reported, but the music
     // must still stop: it would otherwise play on after the viewer has gone.
     guarded([this] { SavePreferences(); });
-    // The last movie file stays behind; the decoder deletes files only when
-    // it makes new ones.
+    // The decoder deletes files only when it makes new ones; the last movie
+    // goes with the run's own folder once the window has gone.
     m_decoder.reset();
     guarded([this] { CloseMusicProgram(); });
 }

@@ -1,13 +1,14 @@
 // The main window's preferences: narration, background music and the exit
-// question, kept in System.ini beside the program.
+// question, kept in the installation's System.ini, or in the user's own
+// copy where that cannot be written.
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
 #include "app/app_title.h"
+#include "app/background_music.h"
 #include "app/dialogs.h"
-#include "platform/ini_file.h"
+#include "data/preferences_file.h"
 #include "platform/paths.h"
-#include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -18,27 +19,11 @@ namespace {
 
 constexpr const char* PreferencesSection = "Settings";
 
-platform::IniFile preferencesFile()
-{
-    return platform::IniFile(ExeDir + "System.ini");
-}
-
-QString musicProgram()
-{
-    return QString::fromStdString(DataDir + "Playsound.exe");
-}
-
-// The music program's window, by which it is found to be closed.
-QString musicWindowTitle()
-{
-    return QStringLiteral("Zandrel声音播放 1.0");
-}
-
 } // namespace
 
 void TfrmMain::LoadPreferences()
 {
-    const platform::IniFile file = preferencesFile();
+    const PreferencesFile file(ExeDir);
     // Every run starts with the female narration, whatever was saved.
     SetNarrationMode(0);
     try {
@@ -54,10 +39,8 @@ void TfrmMain::LoadPreferences()
 
 void TfrmMain::SavePreferences()
 {
-    platform::IniFile file = preferencesFile();
-    file.writeInteger(PreferencesSection, "ps", NarrationMode);
-    file.writeInteger(PreferencesSection, "pbgs", BackgroundMusic);
-    file.writeInteger(PreferencesSection, "wbe", WarnBeforeExit);
+    PreferencesFile file(ExeDir);
+    file.writeIntegers(PreferencesSection, {{"ps", NarrationMode}, {"pbgs", BackgroundMusic}, {"wbe", WarnBeforeExit}});
 }
 
 void TfrmMain::SetNarrationMode(int mode)
@@ -69,17 +52,16 @@ void TfrmMain::SetNarrationMode(int mode)
 void TfrmMain::SetBackgroundMusic(int value)
 {
     BackgroundMusic = value;
-    // Every switch to on starts the program again; whether it started is not
-    // looked at, so a missing program just means silence.
+    // A program that cannot be started just means silence.
     if (value == 1)
-        m_launcher->execute(musicProgram());
+        m_music->start(ExeDir, this);
     else
         CloseMusicProgram();
 }
 
 void TfrmMain::CloseMusicProgram()
 {
-    m_launcher->closeWindow(musicWindowTitle(), musicProgram());
+    m_music->stop();
 }
 
 void TfrmMain::acnMaleExecute()

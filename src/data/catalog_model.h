@@ -22,11 +22,14 @@ extern const char* const CatalogRootCaption; // "所有币种"
 
 // Replaces tree by the root node and the whole catalogue under it. Class
 // levels that cannot be read leave what was read before the error. An
-// error of an entry query, or a RefNo that is not a decimal integer, ends
-// building there and reaches the caller; the nodes added so far stay.
+// entry whose RefNo is empty or not a decimal integer is left out, with one
+// line on standard error naming its ID; everything else is built. An error
+// of an entry query ends building there and reaches the caller; the nodes
+// added so far stay.
 void BuildCatalogTree(CatalogNode& tree);
 
-// Appends to classNode an entry node for every entry filed at classKey.
+// Appends to classNode an entry node for every entry filed at classKey
+// (entries without a usable RefNo left out, as above).
 void AddEntryNodes(const std::string& classKey, CatalogNode& classNode);
 
 struct SearchItem {
@@ -35,7 +38,8 @@ struct SearchItem {
 };
 
 // Replaces list by the entries that SearchEntries finds for keyword, in
-// result order. Errors reach the caller; the list then holds the items
+// result order, leaving out entries without a usable RefNo as
+// BuildCatalogTree does. Errors reach the caller; the list then holds the items
 // added before the error (none if the search itself failed).
 void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword);
 

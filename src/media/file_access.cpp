@@ -155,14 +155,18 @@ MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned
     return {};
 }
 
-std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset)
+std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset, int* error)
 {
     auto* p = static_cast<char*>(buffer);
     std::int64_t done = 0;
+    if (error)
+        *error = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, p + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && error)
+            *error = errno;
         if (n <= 0)
             break;
         done += n;

@@ -82,8 +82,10 @@ MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned
 bool lockWholeFile(int fd, short type);
 
 // Reads up to count bytes at offset, retrying short reads; returns the
-// number delivered before end of file or an error.
-std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset);
+// number delivered before end of file or an error. *error, when given,
+// receives the errno of a read that failed, or 0 when the reading stopped
+// only at the end of the file.
+std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset, int* error = nullptr);
 // Writes count bytes; returns the number written before an error.
 std::int64_t writeFully(int fd, const void* buffer, std::int64_t count);
 

@@ -20,7 +20,7 @@ namespace {
 // boundary (for pages up to 16 KB) after the scrambled head.
 constexpr std::int64_t AlignedTailStart = 16384;
 
-enum class Transfer { Done, Unsupported, Failed };
+enum class Transfer { Done, Unsupported, Failed, ReadFailed };
 
 // Moves up to count bytes from in (at *offset) to out with a kernel copy;
 // *moved receives the bytes moved. Stops early at the end of in.
@@ -58,14 +58,19 @@ Transfer kernelCopy(int in, std::int64_t* offset, int out, std::int64_t count, s
 }
 
 // The same through a buffer of our own, for descriptors the kernel cannot
-// copy between.
+// copy between. A read that fails gives ReadFailed with errno set.
 Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count, std::int64_t* moved)
 {
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
     *moved = 0;
     while (*moved < count) {
-        const std::int64_t got
-            = readFully(in, buffer.data(), std::min<std::int64_t>(count - *moved, std::int64_t(buffer.size())), *offset);
+        int error = 0;
+        const std::int64_t got = readFully(
+            in, buffer.data(), std::min<std::int64_t>(count - *moved, std::int64_t(buffer.size())), *offset, &error);
+        if (error) {
+            errno = error;
+            return Transfer::ReadFailed;
+        }
         if (got <= 0)
             break;
         if (writeFully(out, buffer.data(), got) != got)
@@ -144,7 +149,10 @@ std::int64_t MediaSource::readPlain(std::int64_t offset, void* buffer, std::int6
     count = std::clamp<std::int64_t>(std::min(count, length() - offset), 0, count);
     if (offset < 0 || count == 0)
         return 0;
-    const std::int64_t got = readFully(file_.fd(), buffer, count, BeginP_ + offset);
+    int error = 0;
+    const std::int64_t got = readFully(file_.fd(), buffer, count, BeginP_ + offset, &error);
+    if (error)
+        return -1;
     if (offset < ScrambledHeadSize) {
         const std::int64_t head = std::min<std::int64_t>(ScrambledHeadSize - offset, got);
         DescrambleBuffer(static_cast<std::uint8_t*>(buffer), static_cast<std::int32_t>(head - 1));
@@ -161,14 +169,23 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
         s.error = error;
         return s;
     };
+    // A read error is never passed off as zeros: the copy fails.
+    auto readFailure = [&](int error) {
+        s.fault = MediaFault::ContainerUnreadable;
+        s.error = error;
+        return s;
+    };
     const std::int64_t L = length();
     delivered_ = 0;
+    int readError = 0;
 
     // The head goes through a fixed work area one byte longer than the
     // scrambled head; its last byte never reaches the item.
     std::array<std::uint8_t, ScrambledHeadSize + 1> work{};
     const std::int64_t headWanted = std::min<std::int64_t>(L, ScrambledHeadSize);
-    const std::int64_t H = readFully(file_.fd(), work.data(), headWanted, BeginP_);
+    const std::int64_t H = readFully(file_.fd(), work.data(), headWanted, BeginP_, &readError);
+    if (readError)
+        return readFailure(readError);
     DescrambleBuffer(work.data(), ScrambledHeadSize);
     if (writeFully(fd, work.data(), H) != H)
         return writeFailure(errno);
@@ -179,7 +196,10 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
         // the kernel copies whole pages markedly faster.
         std::array<std::uint8_t, AlignedTailStart - ScrambledHeadSize> bridge;
         const std::int64_t bridgeWanted = std::min<std::int64_t>(L, AlignedTailStart) - H;
-        const std::int64_t B = readFully(file_.fd(), bridge.data(), bridgeWanted, std::int64_t(BeginP_) + H);
+        const std::int64_t B
+            = readFully(file_.fd(), bridge.data(), bridgeWanted, std::int64_t(BeginP_) + H, &readError);
+        if (readError)
+            return readFailure(readError);
         if (writeFully(fd, bridge.data(), B) != B)
             return writeFailure(errno);
         delivered_ += B;
@@ -193,6 +213,8 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
                 t = bufferedCopy(file_.fd(), &offset, fd, L - delivered_, &moved);
                 delivered_ += moved;
             }
+            if (t == Transfer::ReadFailed)
+                return readFailure(errno);
             if (t == Transfer::Failed)
                 return writeFailure(errno);
         }

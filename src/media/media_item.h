@@ -20,13 +20,15 @@ public:
 
     // Writes the plain item to fd from its current position: the head
     // descrambled, the rest as stored, and a zero for every byte the
-    // container did not deliver (a container that shrank meanwhile); that is
-    // not a failure. destName names fd in messages. The tail is copied by the
-    // kernel where it can, so a large item never passes through this process.
+    // container did not deliver because it ended early (a container that
+    // shrank meanwhile); that is not a failure. A read that fails fails the
+    // copy (ContainerUnreadable). destName names fd in messages. The tail is
+    // copied by the kernel where it can, so a large item never passes
+    // through this process.
     MediaStatus copyTo(int fd, const std::string& destName);
 
     // Plain bytes [offset, offset + count) of the item into buffer; returns
-    // how many the container delivered.
+    // how many the container delivered, or -1 when a read failed.
     std::int64_t readPlain(std::int64_t offset, void* buffer, std::int64_t count) const;
 
     // Bytes the last copyTo read from the container.

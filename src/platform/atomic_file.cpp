@@ -130,6 +130,25 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     }
 }
 
+void writeFileInPlace(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        fail(path, errno);
+    Fd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(path, errno);
+    if (!S_ISREG(st.st_mode))
+        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // Write first, then cut: a file shortened first would lose more if the
+    // write failed half-way.
+    if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+        fail(path, errno);
+    if (::close(file.release()) != 0)
+        fail(path, errno);
+}
+
 std::optional<std::string> readWholeFile(const std::string& path, int* error)
 {
     auto failed = [&](int err) -> std::optional<std::string> {

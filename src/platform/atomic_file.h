@@ -13,6 +13,13 @@ namespace platform {
 // naming the file and the reason; the old file is then untouched.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// Rewrites the existing regular file at path with bytes, in place, and
+// flushes it to disk. For a file that may be written in a folder that may
+// not (where no temporary file can be made beside it): not atomic, so
+// writeFileAtomically comes first wherever it works. Throws zandrel::Error
+// naming the file and the reason.
+void writeFileInPlace(const std::string& path, std::string_view bytes);
+
 // The whole file, or nothing when it cannot be read (then *error, when
 // given, holds the errno value: ENOENT for a missing file).
 std::optional<std::string> readWholeFile(const std::string& path, int* error = nullptr);

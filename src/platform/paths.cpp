@@ -76,7 +76,8 @@ void SetupPaths(const std::optional<std::string>& installDir)
         exeDir = executableDirectory();
     }
     ExeDir = withTrailingSlash(exeDir);
-    DataDir = ExeDir + "Data/";
+    // Copies of Windows media come in any letter case ("DATA", "data").
+    DataDir = ResolveInstallPath(ExeDir, "Data\\").string();
     SettingsFile = ExeDir + "Settings.ini";
 }
 

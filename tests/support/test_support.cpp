@@ -35,6 +35,34 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to,
+              const std::function<std::string(const std::string&)>& rename)
+{
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        const std::filesystem::path target = to / (rename ? rename(name) : name);
+        if (entry.is_directory())
+            copyTree(entry.path(), target, rename);
+        else
+            std::filesystem::copy_file(entry.path(), target);
+    }
+}
+
+std::string lowered(std::string name)
+{
+    for (char& c : name)
+        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return name;
+}
+
+std::string raised(std::string name)
+{
+    for (char& c : name)
+        c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return name;
+}
+
 int runUnprivileged(const std::function<int()>& body)
 {
     const pid_t pid = fork();

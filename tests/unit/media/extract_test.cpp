@@ -3,6 +3,8 @@
 #include "media/container_writer.h"
 #include "media/descramble.h"
 #include "media/media_item.h"
+#include "media/movie_check.h"
+#include "read_faults.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -139,6 +141,52 @@ TEST_F(Extract, BytesTheContainerNoLongerHasComeOutAsZeros)
         EXPECT_EQ(source.delivered(), std::int64_t(kept));
         EXPECT_EQ(readFile(dest()), movie.substr(0, kept) + std::string(movie.size() - kept, '\0')) << kept;
     }
+}
+
+TEST_F(Extract, AReadErrorAnywhereFailsTheExtractionAndLeavesNothing)
+{
+    // An item that starts some way into its container, long enough for every
+    // stage of the copy: the head, the bytes up to the page boundary, the
+    // kernel's copy of the rest and the buffered copy that stands in for it.
+    ContainerWriter writer(dataDir());
+    writer.add(pattern(3000, 7));
+    const std::string movie = pattern(100000);
+    const ContainerItem item = writer.add(movie);
+    writer.finish();
+    using mediatest::ReadFaults;
+    const struct {
+        const char* where;
+        ReadFaults faults;
+    } cases[] = {
+        {"in the scrambled head", ReadFaults{item.BeginP + 100, false, false}},
+        {"in the first 16 KiB, after the head", ReadFaults{item.BeginP + 12000, false, false}},
+        {"in the kernel's copy", ReadFaults{-1, true, false}},
+        {"in the buffered copy", ReadFaults{item.BeginP + 50000, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        {
+            mediatest::ArmedReadFaults armed(c.faults);
+            EXPECT_FALSE(ExtractMediaSegment(container(), item.BeginP, item.EndP, dest()));
+            EXPECT_FALSE(std::filesystem::exists(dest()));
+            const MediaStatus status = extractMediaItem(container(), item.BeginP, item.EndP, dest());
+            EXPECT_FALSE(status.ok());
+            EXPECT_NE(status.message().find("Input/output error"), std::string::npos) << status.message();
+            EXPECT_FALSE(std::filesystem::exists(dest()));
+        }
+        // The same item with a sound medium.
+        ASSERT_TRUE(ExtractMediaSegment(container(), item.BeginP, item.EndP, dest()));
+        EXPECT_EQ(readFile(dest()), movie);
+        std::filesystem::remove(dest());
+    }
+
+    // The checks of verify say so too, instead of looking at zeros.
+    MediaSource source;
+    ASSERT_TRUE(MediaSource::open(container(), item.BeginP, item.EndP, source).ok());
+    mediatest::ArmedReadFaults armed(ReadFaults{item.BeginP, false, false});
+    char head[8];
+    EXPECT_EQ(source.readPlain(0, head, sizeof head), -1);
+    EXPECT_EQ(movieProblem(source), "the container could not be read");
 }
 
 TEST_F(Extract, CopiesToAnyKindOfDescriptor)

@@ -72,6 +72,30 @@ TEST_F(LoadDatabaseSettingsTest, BuildsThePasswordFromTheSettingsFile)
     }
 }
 
+TEST_F(LoadDatabaseSettingsTest, TheFileIsFoundInAnyLetterCaseAndCopiedBesideItself)
+{
+    for (const std::string name : {"SETTINGS.INI.DEF", "settings.ini.def", "Settings.INI.def"}) {
+        SCOPED_TRACE(name);
+        const std::string found = ExeDir + name;
+        testsupport::writeFile(found, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
+        // A copy left beside the file that was found is replaced and deleted.
+        testsupport::writeFile(found + ".tmp", "[DuVize]\r\npss=old\r\n");
+        SetupPaths(dir.path().toStdString());
+        DatabasePassword.clear();
+        LoadDatabaseSettings();
+        EXPECT_EQ(SettingsFile, found);
+        EXPECT_EQ(DatabasePassword, "AbCd");
+        EXPECT_FALSE(fs::exists(found + ".tmp"));
+        fs::remove(found);
+    }
+    // Where two names differ only in case, the exact one wins.
+    testsupport::writeFile(ExeDir + "SETTINGS.INI.DEF", "[DuVize]\r\npss=upper\r\n");
+    testsupport::writeFile(def, "[DuVize]\r\npss=exact\r\n");
+    SetupPaths(dir.path().toStdString());
+    LoadDatabaseSettings();
+    EXPECT_EQ(DatabasePassword, "exact");
+}
+
 TEST_F(LoadDatabaseSettingsTest, ALeftoverCopyIsReplacedAndDeleted)
 {
     testsupport::writeFile(tmp, "[DuVize]\r\npss=old\r\n");

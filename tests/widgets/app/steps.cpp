@@ -25,6 +25,7 @@ zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::she
     zandrel::app::MainWindowServices services;
     services.dialogs = &dialogs;
     services.launcher = &launcher;
+    services.musicProgram = OwnMusic;
     services.viewer = std::move(viewer);
     return services;
 }
