@@ -14,7 +14,7 @@ const char* const CatalogRootCaption = "所有币种";
 namespace {
 
 // An entry's caption as the tree and the list show it.
-std::string bracketed(const std::string& caption)
+std::string bracketed(std::string_view caption)
 {
     std::string text;
     text.reserve(caption.size() + 2);
@@ -128,7 +128,12 @@ void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
     SearchEntries(keyword, captions, references);
     list.reserve(captions.size());
     for (const KeyCaptionList::Line& line : captions.lines())
-        list.push_back(SearchItem{bracketed(line.value), StrToInt(references.value(line.name))});
+        list.push_back(MakeSearchItem(line.value, references.value(line.name)));
+}
+
+SearchItem MakeSearchItem(std::string_view caption, std::string_view refNo)
+{
+    return SearchItem{bracketed(caption), StrToInt(refNo)};
 }
 
 } // namespace zandrel

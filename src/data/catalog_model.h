@@ -3,6 +3,7 @@
 // its tree and list views from these, the command-line tool prints them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zandrel {
@@ -33,6 +34,10 @@ struct SearchItem {
     std::string caption; // "[" + entry caption + "]"
     std::int32_t refNo = 0;
 };
+
+// The item of an entry with caption and RefNo text. Throws zandrel::Error
+// for a RefNo that is not a decimal integer.
+SearchItem MakeSearchItem(std::string_view caption, std::string_view refNo);
 
 // Replaces list by the entries that SearchEntries finds for keyword, in
 // result order. Errors reach the caller; the list then holds the items
