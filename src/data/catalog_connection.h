@@ -91,6 +91,8 @@ public:
     CatalogQuery(const CatalogQuery&) = delete;
     CatalogQuery& operator=(const CatalogQuery&) = delete;
 
+    CatalogConnection& connection() const noexcept { return connection_; }
+
     // Ends the current result, if any.
     void close();
     bool active() const noexcept { return statement_ != nullptr; }

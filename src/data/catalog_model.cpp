@@ -16,10 +16,22 @@ namespace zandrel {
 
 const char* const CatalogRootCaption = "所有币种";
 
+std::optional<std::int32_t> LeftOutEntries::refNo(std::string_view id, std::string_view text)
+{
+    try {
+        return StrToInt(text);
+    } catch (const Error& e) {
+        if (reported_.emplace(id).second)
+            std::fprintf(stderr, "Entry ID %.*s is left out of the catalogue: its RefNo %s\n", int(id.size()), id.data(),
+                         e.what());
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 // An entry's caption as the tree and the list show it.
-std::string bracketed(const std::string& caption)
+std::string bracketed(std::string_view caption)
 {
     std::string text;
     text.reserve(caption.size() + 2);
@@ -28,26 +40,6 @@ std::string bracketed(const std::string& caption)
     text += ']';
     return text;
 }
-
-// Entries whose RefNo is not a number: each is left out and named once on
-// standard error, however many classes it is filed under.
-class LeftOutEntries {
-public:
-    // The entry's RefNo, or nothing when it is left out.
-    std::optional<std::int32_t> refNo(const std::string& id, const std::string& text)
-    {
-        try {
-            return StrToInt(text);
-        } catch (const Error& e) {
-            if (reported_.insert(id).second)
-                std::fprintf(stderr, "Entry ID %s is left out of the catalogue: its RefNo %s\n", id.c_str(), e.what());
-            return std::nullopt;
-        }
-    }
-
-private:
-    std::set<std::string> reported_;
-};
 
 void addEntryNodes(const std::string& classKey, CatalogNode& classNode, LeftOutEntries& leftOut)
 {
@@ -164,9 +156,18 @@ void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
     list.reserve(captions.size());
     LeftOutEntries leftOut;
     for (const KeyCaptionList::Line& line : captions.lines()) {
-        if (const std::optional<std::int32_t> refNo = leftOut.refNo(line.name, references.value(line.name)))
-            list.push_back(SearchItem{bracketed(line.value), *refNo});
+        if (std::optional<SearchItem> item = MakeSearchItem(line.name, line.value, references.value(line.name), leftOut))
+            list.push_back(std::move(*item));
     }
+}
+
+std::optional<SearchItem> MakeSearchItem(std::string_view id, std::string_view caption, std::string_view refNo,
+                                         LeftOutEntries& leftOut)
+{
+    const std::optional<std::int32_t> number = leftOut.refNo(id, refNo);
+    if (!number)
+        return std::nullopt;
+    return SearchItem{bracketed(caption), *number};
 }
 
 } // namespace zandrel

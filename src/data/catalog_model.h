@@ -2,7 +2,11 @@
 // The class tree and the search list as plain data: the main window fills
 // its tree and list views from these, the command-line tool prints them.
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zandrel {
@@ -36,6 +40,23 @@ struct SearchItem {
     std::string caption; // "[" + entry caption + "]"
     std::int32_t refNo = 0;
 };
+
+// Entries whose RefNo is not a decimal integer are left out of the tree and
+// the search lists; each is named once on standard error, however often it
+// comes up.
+class LeftOutEntries {
+public:
+    // The entry's RefNo, or nothing when it is left out.
+    std::optional<std::int32_t> refNo(std::string_view id, std::string_view text);
+
+private:
+    std::set<std::string, std::less<>> reported_;
+};
+
+// The item of entry id with caption and RefNo text, or nothing when the RefNo
+// is not usable (then named through leftOut).
+std::optional<SearchItem> MakeSearchItem(std::string_view id, std::string_view caption, std::string_view refNo,
+                                         LeftOutEntries& leftOut);
 
 // Replaces list by the entries that SearchEntries finds for keyword, in
 // result order, leaving out entries without a usable RefNo as

@@ -99,6 +99,12 @@ TEST_F(DataCliTest, SearchAsJsonAndText)
         {{"search", "none", "--json"}, "[]", ""},
         {{"search", "1"}, "", "[100元] (RefNo 1001)\n[1角] (RefNo -3)\n"},
         {{"search", "none"}, "", "No entry matches \"none\".\n"},
+        // With the search keys: pinyin, full-width digits; nothing found by either.
+        {{"search", "--fuzzy", "hongse", "--json"}, R"([{"caption":"[100元]","refno":1001}])", ""},
+        {{"search", "１"}, "", "No entry matches \"１\".\n"},
+        {{"search", "１", "--fuzzy"}, "", "[100元] (RefNo 1001)\n[1角] (RefNo -3)\n"},
+        {{"search", "--fuzzy", "它"}, "", "No entry matches \"它\".\n"},
+        {{"search", "--fuzzy", "mei"}, "", "[\"Dollar\"] (RefNo 1003)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
