@@ -63,7 +63,8 @@ protected:
                               [this](std::vector<SearchItem>& list, const std::string& keyword) {
                                   searches.push_back(keyword);
                                   if (searchError)
-                                      throw zandrel::Error(searchError);
+                                      throw zandrel::Error(zandrel::ErrorCode::QueryFailed, {searchError},
+                                                           searchError);
                                   list = results;
                               }})
     {
@@ -234,10 +235,10 @@ TEST_F(Navigation, FailedSearchShowsTheErrorOnlyAndEmptiesTheList)
 {
     results = {{"[壹圆]", 11}};
     search("圆");
-    searchError = "语法错误 (缺少操作符)";
+    searchError = "unrecognized token: \"'\"";
     search("o'clock");
     EXPECT_EQ(list->topLevelItemCount(), 0);
-    EXPECT_EQ(w.dialogs.errors, QStringList({"语法错误 (缺少操作符)"}));
+    EXPECT_EQ(w.dialogs.errors, QStringList({"查询目录数据库出错：unrecognized token: \"'\""}));
     EXPECT_TRUE(w.dialogs.messages.isEmpty());
 }
 
@@ -325,10 +326,11 @@ TEST(NavigationTree, ErrorWhileBuildingKeepsWhatWasReadAndFinishesSetUp)
     Window w(Window::Catalogue{{}, [](CatalogNode& root) {
                                    root.caption = zandrel::CatalogRootCaption;
                                    root.children = {classNode("人民币", "1")};
-                                   throw zandrel::Error("数据库引擎错误");
+                                   throw zandrel::Error(zandrel::ErrorCode::NotAnInteger, {"12a"},
+                                                        "'12a' is not a valid integer value");
                                },
                                {}});
-    EXPECT_EQ(w.dialogs.errors, QStringList({"数据库引擎错误"}));
+    EXPECT_EQ(w.dialogs.errors, QStringList({"“12a”不是有效的整数值。"}));
     auto* tree = child<QTreeWidget>(*w, "TreeView1");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
