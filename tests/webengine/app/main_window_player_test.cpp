@@ -119,6 +119,11 @@ TEST_F(MainWindowPlayer, TabLeavesThePlayerAndAltLeftFromInsideItGoesBack)
     EXPECT_EQ(window->windowTitle(), zandrel::app::applicationTitle() + " - [人民币 壹圆]");
     QTest::mouseClick(focusPlayer(), Qt::ForwardButton, {}, QPoint(20, 20));
     EXPECT_EQ(window->historyTop(), 1);
+
+    // The search page's accelerators still reach past the player.
+    pages->setCurrentIndex(1);
+    QTest::keyClick(focusPlayer(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), child(*window, "edtQueryWord"));
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }
 
