@@ -9,6 +9,7 @@
 #include "platform/user_config.h"
 #include "shell/launcher.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -92,9 +93,15 @@ void MusicProgramPermission::remember(bool allowed) const
 
 QString musicProgramQuestion(const QString& program)
 {
-    return QStringLiteral("此安装目录带有自己的背景音乐程序：\r\n") + program
-        + QStringLiteral("\r\n\r\n该程序并非本软件提供，运行它可能危及您的计算机和数据。是否允许运行该程序播放背景音乐？"
-                         "\r\n\r\n选择“否”将播放本软件自带的背景音乐。您的选择将被记住。");
+    return QCoreApplication::translate("BackgroundMusic",
+                                       "This installation comes with a background-music program of its own:")
+        + QStringLiteral("\r\n") + program + QStringLiteral("\r\n\r\n")
+        + QCoreApplication::translate("BackgroundMusic",
+                                      "It does not come with this software, and running it may put your computer "
+                                      "and data at risk. Allow it to play the background music?")
+        + QStringLiteral("\r\n\r\n")
+        + QCoreApplication::translate("BackgroundMusic", "Choosing “No” plays this software's own background music. "
+                                                         "Your choice is remembered.");
 }
 
 BackgroundMusicPlayer::BackgroundMusicPlayer(shell::Launcher& launcher, Dialogs& dialogs, QString ownProgram)
@@ -155,7 +162,8 @@ bool BackgroundMusicPlayer::startInstallationProgram(const std::string& installD
             allowed = it->second;
     }
     if (!allowed) {
-        allowed = m_dialogs.showMessage(parent, QMessageBox::Warning, QStringLiteral("背景音乐"),
+        allowed = m_dialogs.showMessage(parent, QMessageBox::Warning,
+                                        QCoreApplication::translate("BackgroundMusic", "Background music"),
                                         musicProgramQuestion(QString::fromStdString(path)),
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;

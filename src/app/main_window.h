@@ -179,8 +179,14 @@ private:
     void SavePreferences();
     void CloseMusicProgram();
     void ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled);
+    // The action a Back/Forward key or mouse button stands for, if any.
+    QAction* navigationAction(QEvent* event) const;
+    // Tab and Shift+Tab pressed in the player.
+    void focusNextFromViewer(bool forward);
 
     void focusViewer();
+    // Puts a blank movie in the viewer, for a movie it cannot show.
+    void showEmptyStage();
     // Shows a page of PageControl1 without running PageControl1Change, which
     // answers only the user's own page changes.
     void setActivePage(int index);

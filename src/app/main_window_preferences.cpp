@@ -29,8 +29,8 @@ void TfrmMain::LoadPreferences()
     try {
         SetBackgroundMusic(file.readInteger(PreferencesSection, "pbgs", 1));
     } catch (...) {
-        m_dialogs->showMessage(this, QMessageBox::Critical, QStringLiteral("系统错误"),
-                               QStringLiteral("操作系统多媒体播放出错，无法播放背景音乐"), QMessageBox::Ok);
+        m_dialogs->showMessage(this, QMessageBox::Critical, tr("System error"),
+                               tr("The system's multimedia playback failed: the background music cannot play"), QMessageBox::Ok);
     }
     if (BackgroundMusic == 0)
         acnBackground->setChecked(false);
@@ -86,11 +86,11 @@ void TfrmMain::acnNoSoundExecute()
     acnFemale->setChecked(false);
     acnNoSound->setChecked(!acnNoSound->isChecked());
     if (acnNoSound->isChecked()) {
-        acnNoSound->setText(QStringLiteral("打开解说"));
+        acnNoSound->setText(tr("Narration on"));
         SetNarrationMode(-1);
     } else {
         SetNarrationMode(0);
-        acnNoSound->setText(QStringLiteral("关闭解说"));
+        acnNoSound->setText(tr("Narration off"));
     }
 }
 
@@ -109,15 +109,16 @@ void TfrmMain::acnWarningBeforeExitExecute()
 QString TfrmMain::exitQuestionText()
 {
     const QString title = applicationTitle();
-    return QStringLiteral("正在退出应用程序“") + title
-        + QStringLiteral("”，如果确实想退出应用程序，则请单击“是”按钮，否则请单击“否”按钮，回到当前操作环境。")
-        + QStringLiteral("\r\n\r\n确实要退出应用程序“") + title + QStringLiteral("”吗？");
+    return tr("You are leaving “%1”. If you really want to leave, click “Yes”; otherwise click “No” to go back "
+              "to what you were doing.")
+               .arg(title)
+        + QStringLiteral("\r\n\r\n") + tr("Do you really want to leave “%1”?").arg(title);
 }
 
 void TfrmMain::acnExitExecute()
 {
     if (WarnBeforeExit == 1
-        && m_dialogs->showMessage(this, QMessageBox::Question, QStringLiteral("退出应用程序"), exitQuestionText(),
+        && m_dialogs->showMessage(this, QMessageBox::Question, tr("Leave the program"), exitQuestionText(),
                                   QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::No)
         return;

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/main_window.h"
+#include "app/translations.h"
 #include "data/catalog_model.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
@@ -13,13 +14,10 @@
 #include "viewer/movie_viewer.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QIcon>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <cerrno>
 #include <csignal>
@@ -183,20 +181,6 @@ void Program::shutdown()
 
 namespace {
 
-// For the start-up benchmark only (environment ZANDREL_QUIT_AFTER_SHOW):
-// ends the process once the window is on screen and painted, skipping
-// shutdown, so that the process's run time is the time to the window shown
-// with its tree filled (filled while the window is made).
-class QuitOnceShown : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-            QTimer::singleShot(0, [] { std::_Exit(0); }); // after the paint the exposure brings
-        return false;
-    }
-};
-
 // SIGTERM, SIGINT and SIGHUP become one request to leave the event loop.
 // The handlers are in place before the application object exists; the
 // request is seen once an event loop runs.
@@ -294,6 +278,7 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     QCoreApplication::setApplicationVersion(QStringLiteral(ZANDREL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("zandrel"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zandrel/zandrel.svg")));
+    installTranslations();
     const QStringList leftOver = QCoreApplication::arguments().mid(1);
     if (!leftOver.isEmpty()) {
         std::fprintf(stderr, "zandrel: unknown argument %s\n%s", leftOver.front().toLocal8Bit().constData(),
@@ -311,9 +296,8 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     Program program(dialogs, makeViewer, &launcher, options.musicProgram);
     program.start(command.installDir);
     program.mainWindow()->showMaximized();
-    QuitOnceShown quitOnceShown;
-    if (qEnvironmentVariableIsSet("ZANDREL_QUIT_AFTER_SHOW"))
-        program.mainWindow()->windowHandle()->installEventFilter(&quitOnceShown);
+    if (options.windowShown)
+        options.windowShown(*program.mainWindow());
     // A signal that came during start-up (say, while a question was open)
     // has already ended the event loops of that time; the shutdown follows.
     const int status = quitOnSignals.received() ? 0 : app.exec();

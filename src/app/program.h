@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +87,9 @@ bool turnOffSandboxForRoot(bool runningAsRoot);
 struct RunOptions {
     Dialogs* dialogs = nullptr; // null: real message boxes
     QString musicProgram;       // empty: the one installed beside the program
+    // Called once the main window has been asked to show (the start-up
+    // benchmark's own program ends there).
+    std::function<void(QWidget& window)> windowShown;
 };
 
 // The whole program: command line, application object, start-up, event

@@ -132,7 +132,7 @@ const std::vector<jet::IntegrityWarning>& CatalogConnection::warnings() const no
 sqlite3_stmt* CatalogConnection::prepare(const std::string& sql)
 {
     if (!database_)
-        throw Error("The catalogue database is not open.");
+        throw Error(ErrorCode::DatabaseNotOpen, {}, "The catalogue database is not open.");
     for (const auto& p : statements_) {
         if (p->sql == sql)
             return p->statement;
@@ -146,7 +146,7 @@ sqlite3_stmt* CatalogConnection::prepare(const std::string& sql)
     prepared->sql = sql;
     if (sqlite3_prepare_v2(handle(), sql.c_str(), static_cast<int>(sql.size()), &prepared->statement, nullptr) !=
         SQLITE_OK)
-        throw Error(sqlite3_errmsg(handle()));
+        throw Error(ErrorCode::QueryFailed, {sqlite3_errmsg(handle())}, sqlite3_errmsg(handle()));
     statements_.push_back(std::move(prepared));
     return statements_.back()->statement;
 }
@@ -219,7 +219,7 @@ void CatalogQuery::step()
     if (rc != SQLITE_DONE) {
         const std::string message = sqlite3_errmsg(connection_.handle());
         close();
-        throw Error(message);
+        throw Error(ErrorCode::QueryFailed, {message}, message);
     }
 }
 
@@ -273,13 +273,16 @@ std::int32_t CatalogQuery::fieldAsInteger(std::string_view name) const
     case SQLITE_INTEGER: {
         const sqlite3_int64 value = sqlite3_column_int64(statement_, i);
         if (value < INT32_MIN || value > INT32_MAX)
-            throw Error("'" + std::to_string(value) + "' is not a valid integer value");
+            throw Error(ErrorCode::NotAnInteger, {std::to_string(value)},
+                        "'" + std::to_string(value) + "' is not a valid integer value");
         return static_cast<std::int32_t>(value);
     }
     case SQLITE_FLOAT: {
         const double value = std::round(sqlite3_column_double(statement_, i));
-        if (!(value >= INT32_MIN && value <= INT32_MAX))
-            throw Error("'" + realText(sqlite3_column_double(statement_, i)) + "' is not a valid integer value");
+        if (!(value >= INT32_MIN && value <= INT32_MAX)) {
+            const std::string text = realText(sqlite3_column_double(statement_, i));
+            throw Error(ErrorCode::NotAnInteger, {text}, "'" + text + "' is not a valid integer value");
+        }
         return static_cast<std::int32_t>(value);
     }
     default:

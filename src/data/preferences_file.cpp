@@ -29,18 +29,20 @@ bool isRegularFile(const std::string& path)
 
 } // namespace
 
-std::string writeInstallationPreferences(const std::string& path, const ProfileEdit& edit)
+std::optional<Error> writeInstallationPreferences(const std::string& path, const ProfileEdit& edit)
 {
     int error = 0;
     std::optional<std::string> content = platform::readWholeFile(path, &error);
     if (!content) {
         // A file that cannot be read must not be replaced by one made from nothing.
         if (error != ENOENT)
-            return "Cannot read \"" + path + "\": " + std::strerror(error);
+            return Error(ErrorCode::CannotRead, {path, std::strerror(error)},
+                         "Cannot read \"" + path + "\": " + std::strerror(error));
         content.emplace();
     }
     if (hasUtf16Bom(*content))
-        return "Cannot write \"" + path + "\": UTF-16 profile files are read but not rewritten";
+        return Error(ErrorCode::NotRewritable, {path},
+                     "Cannot write \"" + path + "\": UTF-16 profile files are read but not rewritten");
     try {
         const std::string updated = edit(*content);
         try {
@@ -53,9 +55,9 @@ std::string writeInstallationPreferences(const std::string& path, const ProfileE
             platform::writeFileInPlace(path, updated);
         }
     } catch (const Error& e) {
-        return e.what();
+        return e;
     }
-    return {};
+    return std::nullopt;
 }
 
 PreferencesFile::PreferencesFile(const std::string& installDir)
@@ -84,8 +86,8 @@ void PreferencesFile::writeIntegers(std::string_view section, const std::vector<
             updated = platform::IniFile::withValue(updated, section, key, std::to_string(value));
         return updated;
     };
-    const std::string why = writeInstallationPreferences(installationFile_, edit);
-    if (why.empty()) {
+    const std::optional<Error> why = writeInstallationPreferences(installationFile_, edit);
+    if (!why) {
         std::error_code ignored;
         std::filesystem::remove(userFile_, ignored);
         return;
@@ -96,12 +98,15 @@ void PreferencesFile::writeIntegers(std::string_view section, const std::vector<
         int error = 0;
         std::optional<std::string> content = platform::readWholeFile(userFile_, &error);
         if (!content && error != ENOENT)
-            throw Error("Cannot read \"" + userFile_ + "\": " + std::strerror(error));
+            throw Error(ErrorCode::CannotRead, {userFile_, std::strerror(error)},
+                        "Cannot read \"" + userFile_ + "\": " + std::strerror(error));
         platform::writeFileAtomically(userFile_, edit(content ? *content : InstallationComment(installDir_)));
     } catch (const Error& e) {
-        throw Error(why + "; nor the user's own copy: " + e.what());
+        throw Error(ErrorCode::PreferencesNotKept, {installationFile_, userFile_},
+                    std::string(why->what()) + "; nor the user's own copy: " + e.what())
+            .withCauses({*why, e});
     }
-    std::fprintf(stderr, "zandrel: %s; the preferences are kept in %s\n", why.c_str(), userFile_.c_str());
+    std::fprintf(stderr, "zandrel: %s; the preferences are kept in %s\n", why->what(), userFile_.c_str());
 }
 
 } // namespace zandrel

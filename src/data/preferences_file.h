@@ -4,7 +4,10 @@
 // or in folders the user may not write: then they are kept in the user's own
 // copy (UserInstallationFile("preferences", ...)), with the same keys and
 // format, and that copy is read instead for as long as it exists.
+#include "platform/error.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,9 +48,9 @@ private:
 using ProfileEdit = std::function<std::string(std::string_view content)>;
 
 // Writes the installation's own preferences file path with edit applied to
-// what it holds now. Empty when written; otherwise why it cannot or may not
-// be, and the file is left as it was. The one place that decides whether an
+// what it holds now. Nothing when written; otherwise why it cannot or may
+// not be, and the file is left as it was. The one place that decides whether an
 // installation's preferences file is written.
-std::string writeInstallationPreferences(const std::string& path, const ProfileEdit& edit);
+std::optional<Error> writeInstallationPreferences(const std::string& path, const ProfileEdit& edit);
 
 } // namespace zandrel

@@ -79,7 +79,7 @@ std::unique_ptr<Database> Database::load(Reader& reader)
         throw Error("Could not create the in-memory database.");
     sqlite3* db = raw;
     auto fail = [&](const std::string& what) {
-        throw Error(what + ": " + sqlite3_errmsg(db) + ".");
+        throw Error(zandrel::ErrorCode::DatabaseEngine, {sqlite3_errmsg(db)}, what + ": " + sqlite3_errmsg(db) + ".");
     };
     auto exec = [&](const std::string& sql, const std::string& what) {
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -19,6 +19,18 @@ std::string withVisibleNul(std::string_view text);
 class Error : public zandrel::Error {
 public:
     explicit Error(const std::string& message) : zandrel::Error(withVisibleNul(message)) {}
+    Error(zandrel::ErrorCode code, std::vector<std::string> arguments, const std::string& message)
+        : zandrel::Error(code, visible(std::move(arguments)), withVisibleNul(message))
+    {
+    }
+
+private:
+    static std::vector<std::string> visible(std::vector<std::string> arguments)
+    {
+        for (std::string& a : arguments)
+            a = withVisibleNul(a);
+        return arguments;
+    }
 };
 
 // Something a file says it holds that its pages do not bear out: rows

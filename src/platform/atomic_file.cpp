@@ -40,7 +40,8 @@ private:
 
 [[noreturn]] void fail(const std::string& path, int err)
 {
-    throw zandrel::Error("Cannot write \"" + path + "\": " + std::strerror(err));
+    throw zandrel::Error(zandrel::ErrorCode::CannotWrite, {path, std::strerror(err)},
+                         "Cannot write \"" + path + "\": " + std::strerror(err));
 }
 
 std::string resolveLinks(const std::string& path)

@@ -170,7 +170,8 @@ RunFolder RunFolder::create(const std::string& tempDir, const std::string& runti
     removeAbandoned(temp, SharedFolderPrefix);
     folder.lock_ = makeLockedFolder(temp, SharedFolderPrefix, folder.path_);
     if (folder.lock_ < 0)
-        throw Error("Cannot make a folder for temporary files in \"" + temp + "\": " + std::strerror(errno));
+        throw Error(ErrorCode::CannotCreateFolder, {temp, std::strerror(errno)},
+                    "Cannot make a folder for temporary files in \"" + temp + "\": " + std::strerror(errno));
     std::fprintf(stderr, "zandrel: not using %s for temporary files (%s); using %s instead\n", parent.c_str(),
                  reason.c_str(), withoutTrailingSlash(folder.path_).c_str());
     return folder;

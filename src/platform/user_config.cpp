@@ -86,7 +86,11 @@ void CreatePrivateDirectories(const std::string& dir)
     if (path.has_parent_path() && path.parent_path() != path)
         CreatePrivateDirectories(path.parent_path().string());
     if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && std::filesystem::is_directory(path, ec)))
-        throw Error("Cannot create the folder \"" + path.string() + "\": " + std::strerror(errno == EEXIST ? ENOTDIR : errno));
+    {
+        const std::string reason = std::strerror(errno == EEXIST ? ENOTDIR : errno);
+        throw Error(ErrorCode::CannotCreateFolder, {path.string(), reason},
+                    "Cannot create the folder \"" + path.string() + "\": " + reason);
+    }
 }
 
 } // namespace zandrel

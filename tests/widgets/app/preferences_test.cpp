@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using zandrel::app::TfrmMain;
@@ -256,12 +258,17 @@ TEST_F(Preferences, OnlyWhenTheUsersCopyCannotBeWrittenEitherIsAnErrorShownAndTh
     const std::filesystem::path blocked = zandrel::ExeDir + "config-file";
     testsupport::writeFile(blocked, "");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(blocked.string()));
+    const QString copy = QString::fromStdString(userCopy().string());
     TfrmMain& w = open();
     w.FormDestroy();
     qputenv("XDG_CONFIG_HOME", savedConfig);
+    // In the interface's words, each place with the system's own reason.
+    const QString ini = QString::fromStdString(iniPath().string());
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("System.ini")) << dialogs.errors[0].toStdString();
-    EXPECT_TRUE(dialogs.errors[0].contains("config-file")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(dialogs.errors[0], "设置既不能保存到“" + ini + "”，也不能保存到您自己的副本“" + copy + "”。\n"
+                                     + "无法读取文件“" + ini + "”：" + std::strerror(EISDIR) + "\n"
+                                     + "无法创建文件夹“" + QString::fromStdString(blocked.string()) + "”："
+                                     + std::strerror(ENOTDIR));
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
     EXPECT_EQ(w.decoder(), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
