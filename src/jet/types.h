@@ -11,14 +11,13 @@
 
 namespace jet {
 
-// text with every NUL written as the two characters \0: names read from a
-// file or from JSON may hold one, and a message must not end there.
-std::string withVisibleNul(std::string_view text);
+// For messages that are not errors (warnings): see zandrel::withVisibleNul.
+using zandrel::withVisibleNul;
 
 // Failures opening, reading or writing a Jet file; the message names the file.
 class Error : public zandrel::Error {
 public:
-    explicit Error(const std::string& message) : zandrel::Error(withVisibleNul(message)) {}
+    using zandrel::Error::Error;
 };
 
 // Something a file says it holds that its pages do not bear out: rows
