@@ -56,55 +56,55 @@ MediaStatus fail(MediaFault fault, const std::string& file, int error = 0)
     return s;
 }
 
+std::string describe(const MediaStatus& s)
+{
+    switch (s.fault) {
+    case MediaFault::Ok:
+        return "ok";
+    case MediaFault::EmptyRange:
+        return "the byte range " + rangeText(s) + " is empty";
+    case MediaFault::NegativeBegin:
+        return "the byte range " + rangeText(s) + " starts before the container";
+    case MediaFault::BadContainerName:
+        return s.detail.empty() ? "refusing container name \"" + s.file + "\"" : s.detail;
+    case MediaFault::ContainerMissing:
+        return "container \"" + s.file + "\" is missing";
+    case MediaFault::ContainerUnreadable:
+        return "cannot read container \"" + s.file + "\"" + because(s.error);
+    case MediaFault::ContainerNotRegular:
+        return "container \"" + s.file + "\" is not a regular file";
+    case MediaFault::ContainerOutside:
+        return "refusing container \"" + s.file + "\": " + s.detail;
+    case MediaFault::ContainerInUse:
+        return "container \"" + s.file + "\" is in use by another program";
+    case MediaFault::BeyondContainer:
+        return "the byte range " + rangeText(s) + " lies beyond the end of container \"" + s.file + "\" ("
+            + std::to_string(s.containerSize) + " bytes)";
+    case MediaFault::ContainerShrank:
+        return "container \"" + s.file + "\" ended before the item " + rangeText(s) + " did: it became shorter while "
+            + "the item was read, and only " + std::to_string(s.delivered) + " of its "
+            + std::to_string(std::int64_t(s.EndP) - s.BeginP) + " bytes were there";
+    case MediaFault::OutOfMemory:
+        return "not enough memory for an item of " + std::to_string(std::int64_t(s.EndP) - s.BeginP) + " bytes";
+    case MediaFault::DestinationNotCreated:
+        return "cannot create \"" + s.file + "\"" + because(s.error);
+    case MediaFault::DestinationInUse:
+        return "\"" + s.file + "\" is in use by another program";
+    case MediaFault::DestinationNotWritten:
+        return "cannot write \"" + s.file + "\"" + because(s.error);
+    case MediaFault::DestinationIsContainer:
+        return "refusing to write \"" + s.file + "\": it is a container of the catalogue";
+    case MediaFault::DestinationRefused:
+        return "refusing to write \"" + s.file + "\": " + s.detail;
+    }
+    return "unknown fault";
+}
+
 } // namespace
 
 std::string MediaStatus::message() const
 {
-    return withVisibleNul(text());
-}
-
-std::string MediaStatus::text() const
-{
-    switch (fault) {
-    case MediaFault::Ok:
-        return "ok";
-    case MediaFault::EmptyRange:
-        return "the byte range " + rangeText(*this) + " is empty";
-    case MediaFault::NegativeBegin:
-        return "the byte range " + rangeText(*this) + " starts before the container";
-    case MediaFault::BadContainerName:
-        return detail.empty() ? "refusing container name \"" + file + "\"" : detail;
-    case MediaFault::ContainerMissing:
-        return "container \"" + file + "\" is missing";
-    case MediaFault::ContainerUnreadable:
-        return "cannot read container \"" + file + "\"" + because(error);
-    case MediaFault::ContainerNotRegular:
-        return "container \"" + file + "\" is not a regular file";
-    case MediaFault::ContainerOutside:
-        return "refusing container \"" + file + "\": " + detail;
-    case MediaFault::ContainerInUse:
-        return "container \"" + file + "\" is in use by another program";
-    case MediaFault::BeyondContainer:
-        return "the byte range " + rangeText(*this) + " lies beyond the end of container \"" + file + "\" ("
-            + std::to_string(containerSize) + " bytes)";
-    case MediaFault::ContainerShrank:
-        return "container \"" + file + "\" ended before the item " + rangeText(*this) + " did: it became shorter while "
-            + "the item was read, and only " + std::to_string(delivered) + " of its "
-            + std::to_string(std::int64_t(EndP) - BeginP) + " bytes were there";
-    case MediaFault::OutOfMemory:
-        return "not enough memory for an item of " + std::to_string(std::int64_t(EndP) - BeginP) + " bytes";
-    case MediaFault::DestinationNotCreated:
-        return "cannot create \"" + file + "\"" + because(error);
-    case MediaFault::DestinationInUse:
-        return "\"" + file + "\" is in use by another program";
-    case MediaFault::DestinationNotWritten:
-        return "cannot write \"" + file + "\"" + because(error);
-    case MediaFault::DestinationIsContainer:
-        return "refusing to write \"" + file + "\": it is a container of the catalogue";
-    case MediaFault::DestinationRefused:
-        return "refusing to write \"" + file + "\": " + detail;
-    }
-    return "unknown fault";
+    return withVisibleNul(describe(*this));
 }
 
 std::string containerPath(std::string_view SerialNo)

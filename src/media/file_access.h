@@ -68,9 +68,6 @@ struct MediaStatus {
     // One line for the user: what failed, naming the file and the range
     // (a NUL in a name shown as \0).
     std::string message() const;
-
-private:
-    std::string text() const;
 };
 
 // Files a movie is never written over, known by identity (device and
@@ -103,7 +100,7 @@ MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t
 // Creates path as a new file, by default readable and writable by the user
 // only, under an exclusive lock. An existing regular file of the user's by
 // that name is removed first; anything else there (a link, a directory,
-// another user's file) makes the creation fail.
+// another user's file, a read-only one) makes the creation fail.
 MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned mode = 0600);
 
 // Takes an open file description lock on the whole file without waiting:
