@@ -2,10 +2,12 @@
 
 #include "data/text_values.h"
 #include "jet/reader.h"
+#include "platform/careful_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -99,6 +101,14 @@ void CatalogConnection::open()
         throw Error("The catalogue database cannot ask for a log-in.");
     // Reading the whole file at once takes no lock on it (ShareMode::DenyNone).
     const std::filesystem::path file = settings_->dataSource();
+    // Only the installation's own database, not one it links to elsewhere.
+    // Anything else wrong with the file the reader names in its own words.
+    platform::FileProblem problem;
+    const int fd = platform::openRegularFile(file.string(), settings_->installDir, &problem);
+    if (fd >= 0)
+        ::close(fd);
+    else if (problem.kind == platform::FileProblem::Outside)
+        throw Error("Refusing the catalogue \"" + file.string() + "\": " + problem.reason());
     std::unique_ptr<jet::Database> database = jet::Database::open(file, settings_->password);
     // Rows may be missing, or only a count be stale: the catalogue is shown
     // as far as it could be read, and the user told which tables to doubt.

@@ -21,23 +21,33 @@ bool hasUtf16Bom(std::string_view content)
     return content.size() >= 2 && (content.substr(0, 2) == "\xFF\xFE" || content.substr(0, 2) == "\xFE\xFF");
 }
 
+// A regular file under that very name, not a link to one.
 bool isRegularFile(const std::string& path)
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
+}
+
+std::string folderOf(const std::string& path)
+{
+    return std::filesystem::path(path).parent_path().string();
 }
 
 } // namespace
 
 std::optional<Error> writeInstallationPreferences(const std::string& path, const ProfileEdit& edit)
 {
-    int error = 0;
-    std::optional<std::string> content = platform::readWholeFile(path, &error);
+    // Never through a link, never over something that is not a file, nor
+    // over a file whose write bits are off, whoever runs the viewer.
+    if (const std::string why = platform::replaceRefusal(path); !why.empty())
+        return Error(ErrorCode::CannotWrite, {path, why}, "Cannot write \"" + path + "\": " + why);
+    platform::FileProblem problem;
+    std::optional<std::string> content = platform::IniFile(path, folderOf(path)).read(&problem);
     if (!content) {
         // A file that cannot be read must not be replaced by one made from nothing.
-        if (error != ENOENT)
-            return Error(ErrorCode::CannotRead, {path, std::strerror(error)},
-                         "Cannot read \"" + path + "\": " + std::strerror(error));
+        if (problem.kind != platform::FileProblem::Missing)
+            return Error(ErrorCode::CannotRead, {path, problem.reason()},
+                         "Cannot read \"" + path + "\": " + problem.reason());
         content.emplace();
     }
     if (hasUtf16Bom(*content))
@@ -65,17 +75,31 @@ PreferencesFile::PreferencesFile(const std::string& installDir)
     , installationFile_(ResolveInstallPath(installDir, "System.ini").string())
     , userFile_(UserInstallationFile("preferences", installDir))
 {
+    // What a save cut short (the viewer killed while writing) left behind.
+    platform::removeAbandonedSaves(installationFile_);
+    platform::removeAbandonedSaves(userFile_);
 }
 
 std::string PreferencesFile::readFile() const
 {
     std::error_code ec;
-    return std::filesystem::exists(userFile_, ec) ? userFile_ : installationFile_;
+    return std::filesystem::exists(std::filesystem::symlink_status(userFile_, ec)) ? userFile_ : installationFile_;
 }
 
 int PreferencesFile::readInteger(std::string_view section, std::string_view key, int def) const
 {
-    return platform::IniFile(readFile()).readInteger(section, key, def);
+    if (!content_) {
+        // Read once: a file that is there but refused is named once.
+        const std::string file = readFile();
+        platform::FileProblem problem;
+        content_ = (file == installationFile_ ? platform::IniFile(file, installDir_) : platform::IniFile(file))
+                       .read(&problem)
+                       .value_or(std::string());
+        if (problem && problem.kind != platform::FileProblem::Missing)
+            std::fprintf(stderr, "zandrel: not reading the preferences in %s (%s); the defaults apply\n",
+                         file.c_str(), withVisibleNul(problem.reason()).c_str());
+    }
+    return platform::IniFile::integerIn(*content_, section, key, def);
 }
 
 void PreferencesFile::writeIntegers(std::string_view section, const std::vector<std::pair<std::string, int>>& values)
@@ -86,6 +110,7 @@ void PreferencesFile::writeIntegers(std::string_view section, const std::vector<
             updated = platform::IniFile::withValue(updated, section, key, std::to_string(value));
         return updated;
     };
+    content_.reset();
     const std::optional<Error> why = writeInstallationPreferences(installationFile_, edit);
     if (!why) {
         std::error_code ignored;
@@ -95,11 +120,11 @@ void PreferencesFile::writeIntegers(std::string_view section, const std::vector<
 
     try {
         CreatePrivateDirectories(std::filesystem::path(userFile_).parent_path().string());
-        int error = 0;
-        std::optional<std::string> content = platform::readWholeFile(userFile_, &error);
-        if (!content && error != ENOENT)
-            throw Error(ErrorCode::CannotRead, {userFile_, std::strerror(error)},
-                        "Cannot read \"" + userFile_ + "\": " + std::strerror(error));
+        platform::FileProblem problem;
+        std::optional<std::string> content = platform::IniFile(userFile_).read(&problem);
+        if (!content && problem.kind != platform::FileProblem::Missing)
+            throw Error(ErrorCode::CannotRead, {userFile_, problem.reason()},
+                        "Cannot read \"" + userFile_ + "\": " + problem.reason());
         platform::writeFileAtomically(userFile_, edit(content ? *content : InstallationComment(installDir_)));
     } catch (const Error& e) {
         throw Error(ErrorCode::PreferencesNotKept, {installationFile_, userFile_},

@@ -17,7 +17,8 @@ namespace zandrel {
 
 class PreferencesFile {
 public:
-    // installDir: the installation (ExeDir).
+    // installDir: the installation (ExeDir). Removes the temporary files
+    // that an interrupted save of either file left behind.
     explicit PreferencesFile(const std::string& installDir);
 
     // The installation's System.ini, in whatever letter case it has on disk.
@@ -27,11 +28,15 @@ public:
     // What readInteger reads: the user's copy when it exists, else System.ini.
     std::string readFile() const;
 
-    // The profile integer rules of IniFile::readInteger.
+    // The profile integer rules of IniFile::readInteger, over readFile() as
+    // it was at the first call. System.ini is read only as a file of the
+    // installation (see platform::openRegularFile); one that is there but
+    // refused gives the defaults and one line on standard error.
     int readInteger(std::string_view section, std::string_view key, int def) const;
 
     // Sets the keys in section, in order, and writes them in one go: into
-    // System.ini when it can and may be written (a user's copy left from an
+    // System.ini when it can and may be written (see
+    // writeInstallationPreferences; a user's copy left from an
     // earlier run is then removed, so System.ini is read again), else into
     // the user's copy, saying so in one line on standard error. Throws
     // zandrel::Error naming both files when neither can be written.
@@ -41,6 +46,7 @@ private:
     std::string installDir_;
     std::string installationFile_;
     std::string userFile_;
+    mutable std::optional<std::string> content_; // what readInteger read
 };
 
 // What a write does to a profile file: its present contents in, the new
@@ -50,7 +56,11 @@ using ProfileEdit = std::function<std::string(std::string_view content)>;
 // Writes the installation's own preferences file path with edit applied to
 // what it holds now. Nothing when written; otherwise why it cannot or may
 // not be, and the file is left as it was. The one place that decides whether an
-// installation's preferences file is written.
+// installation's preferences file is written: never through a link (the
+// link and its target stay as they are), never over a folder, pipe or
+// device, nor over a file whose write bits are off, even for root; a file
+// the user may write in a folder the user may not is rewritten in place,
+// unless it has other names (hard links) that would change with it.
 std::optional<Error> writeInstallationPreferences(const std::string& path, const ProfileEdit& edit);
 
 } // namespace zandrel

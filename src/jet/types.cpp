@@ -33,19 +33,6 @@ std::string_view typeName(ColumnType type)
     return "unknown";
 }
 
-std::string withVisibleNul(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\0')
-            out += "\\0";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::string describeWarnings(const std::vector<IntegrityWarning>& warnings)
 {
     std::string out;

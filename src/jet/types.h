@@ -11,26 +11,13 @@
 
 namespace jet {
 
-// text with every NUL written as the two characters \0: names read from a
-// file or from JSON may hold one, and a message must not end there.
-std::string withVisibleNul(std::string_view text);
+// For messages that are not errors (warnings): see zandrel::withVisibleNul.
+using zandrel::withVisibleNul;
 
 // Failures opening, reading or writing a Jet file; the message names the file.
 class Error : public zandrel::Error {
 public:
-    explicit Error(const std::string& message) : zandrel::Error(withVisibleNul(message)) {}
-    Error(zandrel::ErrorCode code, std::vector<std::string> arguments, const std::string& message)
-        : zandrel::Error(code, visible(std::move(arguments)), withVisibleNul(message))
-    {
-    }
-
-private:
-    static std::vector<std::string> visible(std::vector<std::string> arguments)
-    {
-        for (std::string& a : arguments)
-            a = withVisibleNul(a);
-        return arguments;
-    }
+    using zandrel::Error::Error;
 };
 
 // Something a file says it holds that its pages do not bear out: rows

@@ -1,12 +1,14 @@
 #include "media/media_item.h"
 
 #include "media/descramble.h"
+#include "platform/atomic_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,27 +83,6 @@ Transfer bufferedCopy(int in, std::int64_t* offset, int out, std::int64_t count,
     return Transfer::Done;
 }
 
-bool writeZeros(int fd, std::int64_t count)
-{
-    if (count <= 0)
-        return true;
-    // A regular file gets its zeros by growing: no data needs to be written.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const off_t here = ::lseek(fd, 0, SEEK_CUR);
-        if (here >= 0 && ::ftruncate(fd, here + count) == 0 && ::lseek(fd, here + count, SEEK_SET) >= 0)
-            return true;
-    }
-    static const std::array<char, 65536> zeros{};
-    while (count > 0) {
-        const std::int64_t n = std::min<std::int64_t>(count, zeros.size());
-        if (writeFully(fd, zeros.data(), n) != n)
-            return false;
-        count -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 MediaStatus MediaSource::status() const
@@ -115,7 +96,7 @@ MediaStatus MediaSource::status() const
 }
 
 MediaStatus MediaSource::open(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
-                              MediaSource& out)
+                              MediaSource& out, const std::string& installDir)
 {
     out = MediaSource();
     out.path_ = containerPath;
@@ -130,7 +111,7 @@ MediaStatus MediaSource::open(const std::string& containerPath, std::int32_t Beg
         s.fault = MediaFault::NegativeBegin;
         return s;
     }
-    MediaStatus opened = openContainer(containerPath, out.file_, out.containerSize_);
+    MediaStatus opened = openContainer(containerPath, out.file_, out.containerSize_, installDir);
     if (!opened.ok()) {
         opened.BeginP = BeginP;
         opened.EndP = EndP;
@@ -220,8 +201,11 @@ MediaStatus MediaSource::copyTo(int fd, const std::string& destName)
         }
     }
     file_.close();
-    if (!writeZeros(fd, L - delivered_))
-        return writeFailure(errno);
+    // Never made up with zeros: the movie would look whole and be broken.
+    if (delivered_ < L) {
+        s.fault = MediaFault::ContainerShrank;
+        s.delivered = delivered_;
+    }
     return s;
 }
 
@@ -255,19 +239,56 @@ MediaStatus writeItemFile(MediaSource& source, const std::string& file, const st
 } // namespace
 
 MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
-                             const std::string& destPath)
+                             const std::string& destPath, const std::string& installDir)
 {
     MediaSource source;
-    MediaStatus s = MediaSource::open(containerPath, BeginP, EndP, source);
+    MediaStatus s = MediaSource::open(containerPath, BeginP, EndP, source, installDir);
     if (!s.ok())
         return s;
     return writeItemFile(source, destPath, destPath, 0600);
 }
 
-MediaStatus saveMediaItem(MediaSource& source, const std::string& path)
+MediaStatus saveMediaItem(MediaSource& source, const std::string& path, const FileSet& keep)
 {
+    MediaStatus s;
+    s.file = path;
+    auto refuse = [&](MediaFault fault, std::string detail = {}) {
+        s.fault = fault;
+        s.detail = std::move(detail);
+        return s;
+    };
+    struct stat named {}, target {};
+    const bool exists = ::lstat(path.c_str(), &named) == 0;
+    const bool leads = exists && ::stat(path.c_str(), &target) == 0; // where a link leads
+    if (leads && keep.holds(target))
+        return refuse(MediaFault::DestinationIsContainer);
+    if (leads && (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+        // A device or pipe takes the movie as it comes (/dev/null, a FIFO).
+        FileHandle out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!out.isOpen()) {
+            s.fault = MediaFault::DestinationNotCreated;
+            s.error = errno;
+            return s;
+        }
+        if (keep.holds(out.fd()))
+            return refuse(MediaFault::DestinationIsContainer);
+        s = source.copyTo(out.fd(), path);
+        source.close();
+        return s;
+    }
+    if (exists) {
+        if (S_ISLNK(named.st_mode))
+            return refuse(MediaFault::DestinationRefused, "it is a symbolic link, which is never written through");
+        if (S_ISDIR(named.st_mode))
+            return refuse(MediaFault::DestinationRefused, "it is a folder");
+        if (!S_ISREG(named.st_mode))
+            return refuse(MediaFault::DestinationRefused, "it is neither a file, a character device nor a pipe");
+        if (const std::string why = platform::replaceRefusal(path); !why.empty())
+            return refuse(MediaFault::DestinationRefused, why);
+    }
+
     const std::string partial = path + ".part-" + std::to_string(::getpid());
-    MediaStatus s = writeItemFile(source, partial, path, 0666); // the umask applies
+    s = writeItemFile(source, partial, path, 0666); // the umask applies, never the container's mode
     if (s.ok() && ::rename(partial.c_str(), path.c_str()) != 0) {
         s.fault = MediaFault::DestinationNotCreated;
         s.file = path;

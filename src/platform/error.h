@@ -5,10 +5,27 @@
 // reason as given.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zandrel {
+
+// text with every NUL written as the two characters \0. Names read from
+// files and catalogues may hold one, and a message shown as a C string
+// (what(), a line on standard error) would end there, losing the reason.
+inline std::string withVisibleNul(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
 
 // What failed. The comment names the arguments, in order.
 enum class ErrorCode {
@@ -32,14 +49,17 @@ enum class ErrorCode {
     PlayerMissing,        // none
 };
 
+// Messages and arguments are kept whole: a NUL in them is shown as \0.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message) : std::runtime_error(withVisibleNul(message)) {}
     Error(ErrorCode code, std::vector<std::string> arguments, const std::string& message)
-        : std::runtime_error(message)
+        : std::runtime_error(withVisibleNul(message))
         , code_(code)
         , arguments_(std::move(arguments))
     {
+        for (std::string& a : arguments_)
+            a = withVisibleNul(a);
     }
 
     ErrorCode code() const noexcept { return code_; }

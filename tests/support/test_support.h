@@ -26,10 +26,27 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
 std::string lowered(std::string name);
 std::string raised(std::string name);
 
-// Runs body in a child process without root's privileges (as "nobody" when
-// the tests run as root, as CI does), so permission checks apply; returns
-// body's result, or -1 when the child could not run it. Only plain code may
-// run in body: no GoogleTest assertions, no Qt event loop.
+// How a child process of runInChild runs.
+struct ChildLimits {
+    // Without root's privileges (as "nobody" when the tests run as root, as
+    // CI does), so that permission checks apply.
+    bool unprivileged = false;
+    // Killed after this many seconds; 0: never.
+    unsigned seconds = 0;
+    // At most this many bytes of memory (not under AddressSanitizer); 0: no limit.
+    std::size_t memory = 0;
+};
+
+// Runs body in a child process; returns body's result, or -1 when the
+// child could not run it or was killed (it hung, or grew too large). Only
+// plain code may run in body: no GoogleTest assertions, no Qt event loop.
+int runInChild(const std::function<int()>& body, const ChildLimits& limits);
+
+// For code that may hang or grow without end: killed after 20 seconds or
+// at 1 GiB of memory.
+int runBounded(const std::function<int()>& body, bool unprivileged = false);
+
+// runInChild without root's privileges and without limits.
 int runUnprivileged(const std::function<int()>& body);
 
 } // namespace testsupport

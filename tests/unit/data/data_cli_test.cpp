@@ -3,6 +3,9 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "catalogue_fixture.h"
 #include "jet_damage.h"
@@ -177,4 +180,51 @@ TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
                        "  美元 (key 7)\n"
                        "    [\"Dollar\"] (RefNo 1003)\n");
     EXPECT_EQ(run.err, line + "3 rows, but its definition counts 4.\n");
+}
+
+// The catalogue is the installation's own database: one it only links to
+// elsewhere (the file, or the Database folder) is not opened; links that
+// stay inside the installation are followed.
+TEST_F(DataCliTest, ADatabaseLeadingOutOfTheInstallationIsRefused)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path outside = elsewhere.path().toStdString();
+    const fs::path install = installation.dir();
+    const fs::path database = installation.databaseFile();
+    const CliRun sound = cli({"--install-dir", dir(), "tree"});
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    fs::copy_file(database, outside / "Configure.mdb");
+    fs::rename(install / "Database", install / "Real");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool opens;
+    } cases[] = {
+        {"a link to a database elsewhere",
+            [&] {
+                fs::create_directory(install / "Database");
+                fs::create_symlink(outside / "Configure.mdb", database);
+            },
+            false},
+        {"a Database folder linked from elsewhere", [&] { fs::create_directory_symlink(outside, install / "Database"); },
+            false},
+        {"a link to a database inside", [&] { fs::create_directory_symlink("Real", install / "Database"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install / "Database");
+        c.plant();
+        const CliRun run = cli({"--install-dir", dir(), "tree"});
+        if (c.opens) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, sound.out);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "zandrel-cli: Refusing the catalogue \"" + database.string()
+                      + "\": it leads outside the installation (to \"" + (outside / "Configure.mdb").string() + "\")\n");
+    }
 }
