@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "platform/atomic_file.h"
+#include "platform/careful_file.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/music_program.h"
@@ -26,11 +27,18 @@ namespace {
 
 constexpr const char* PermissionSection = "Playsound";
 
-std::string fileDigest(const std::string& path)
+// The digest of a file of the installation, read as programFormat reads it.
+std::string fileDigest(const std::string& path, const std::string& installDir)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    platform::FileProblem problem;
+    const int fd = platform::openRegularFile(path, installDir, &problem);
+    if (fd < 0)
         return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return {};
@@ -39,12 +47,12 @@ std::string fileDigest(const std::string& path)
 
 } // namespace
 
-ProgramFormat programFormat(const std::string& path)
+ProgramFormat programFormat(const std::string& path, const std::string& installDir)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return ProgramFormat::Missing;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Only a regular file that really lies in the installation: a link
+    // planted there must not lead the viewer to run a program from elsewhere.
+    platform::FileProblem problem;
+    const int fd = platform::openRegularFile(path, installDir, &problem);
     if (fd < 0)
         return ProgramFormat::Missing;
     char head[4] = {};
@@ -63,7 +71,7 @@ ProgramFormat programFormat(const std::string& path)
 MusicProgramPermission::MusicProgramPermission(const std::string& installDir, const std::string& program)
     : installDir_(installDir)
     , file_(UserInstallationFile("playsound", installDir))
-    , digest_(fileDigest(program))
+    , digest_(fileDigest(program, installDir))
 {
 }
 
@@ -137,7 +145,7 @@ bool BackgroundMusicPlayer::startInstallationProgram(const std::string& installD
     const std::string path = ResolveInstallPath(installDir, InstallationMusicProgram).string();
     QString runner;
     QStringList arguments;
-    switch (programFormat(path)) {
+    switch (programFormat(path, installDir)) {
     case ProgramFormat::Windows:
         // Without wine it cannot run: nothing to ask about.
         runner = m_launcher.findProgram(QStringLiteral("wine"));

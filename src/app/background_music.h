@@ -21,13 +21,14 @@ class Dialogs;
 
 // What a would-be program is, by its first bytes.
 enum class ProgramFormat {
-    Missing,  // no regular file there
+    Missing,  // no regular file there, or one that leads out of the installation
     Windows,  // "MZ": runs only through wine
     Elf,      // a Linux program
     Script,   // "#!"
     Other,    // anything else: never run
 };
-ProgramFormat programFormat(const std::string& path);
+// installDir: the installation the file must lie in (every link resolved).
+ProgramFormat programFormat(const std::string& path, const std::string& installDir);
 
 // The user's answer, kept per user and installation, to whether the
 // installation's own music program may run; it holds for the file it was

@@ -85,6 +85,7 @@ TEST(ProgramFormat, TellsProgramsByTheirFirstBytes)
 {
     using zandrel::app::ProgramFormat;
     QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
     const std::string path = dir.filePath("Playsound.exe").toStdString();
     const struct {
         std::string bytes;
@@ -100,13 +101,25 @@ TEST(ProgramFormat, TellsProgramsByTheirFirstBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         testsupport::writeFile(path, c.bytes);
-        EXPECT_EQ(zandrel::app::programFormat(path), c.format);
+        EXPECT_EQ(zandrel::app::programFormat(path, root), c.format);
     }
     // No file, or a folder of that name, is no program.
     fs::remove(path);
-    EXPECT_EQ(zandrel::app::programFormat(path), ProgramFormat::Missing);
+    EXPECT_EQ(zandrel::app::programFormat(path, root), ProgramFormat::Missing);
     fs::create_directory(path);
-    EXPECT_EQ(zandrel::app::programFormat(path), ProgramFormat::Missing);
+    EXPECT_EQ(zandrel::app::programFormat(path, root), ProgramFormat::Missing);
+    // A link to a program outside the installation is none either; one to a
+    // program inside it is that program.
+    fs::remove(path);
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath("evil").toStdString();
+    testsupport::writeFile(outside, "#!/bin/sh\n");
+    fs::create_symlink(outside, path);
+    EXPECT_EQ(zandrel::app::programFormat(path, root), ProgramFormat::Missing);
+    fs::remove(path);
+    testsupport::writeFile(root + "/music.sh", "#!/bin/sh\n");
+    fs::create_symlink("music.sh", path);
+    EXPECT_EQ(zandrel::app::programFormat(path, root), ProgramFormat::Script);
 }
 
 TEST_F(MusicTest, NothingOfTheInstallationRunsUnlessTheUserAllowsIt)

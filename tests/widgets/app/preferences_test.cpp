@@ -266,7 +266,7 @@ TEST_F(Preferences, OnlyWhenTheUsersCopyCannotBeWrittenEitherIsAnErrorShownAndTh
     const QString ini = QString::fromStdString(iniPath().string());
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors[0], "设置既不能保存到“" + ini + "”，也不能保存到您自己的副本“" + copy + "”。\n"
-                                     + "无法读取文件“" + ini + "”：" + std::strerror(EISDIR) + "\n"
+                                     + "无法写入文件“" + ini + "”：" + std::strerror(EISDIR) + "\n"
                                      + "无法创建文件夹“" + QString::fromStdString(blocked.string()) + "”："
                                      + std::strerror(ENOTDIR));
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
