@@ -45,7 +45,8 @@ struct NoDialogs : zandrel::app::Dialogs {
         std::exit(1);
     }
     QMessageBox::StandardButton showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                            QMessageBox::StandardButtons) override
+                                            QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton = QMessageBox::NoButton) override
     {
         return QMessageBox::Ok;
     }

@@ -4,8 +4,8 @@
 # levels), against its peers in the same run: `zandrel-cli tree` printing
 # the same catalogue, plus the very same program showing its window on an
 # empty catalogue. Whole processes, run alternately under one virtual
-# display; ZANDREL_QUIT_AFTER_SHOW makes the program end as soon as its
-# window is on screen. Goals: under 1.5 s, and within 1.3 times the peers'
+# display; the benchmark's own build of the program (zandrel_shown_once)
+# ends as soon as its window is on screen. Goals: under 1.5 s, and within 1.3 times the peers'
 # sum.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
@@ -16,7 +16,7 @@ fi
 
 dir=$BENCH_BUILD_DIR/bench
 cli=$BENCH_BUILD_DIR/src/cli/zandrel-cli
-program=$BENCH_BUILD_DIR/src/app/zandrel
+program=$BENCH_BUILD_DIR/bench/zandrel_shown_once
 tree=$dir/tree-installation
 empty=$dir/empty-installation
 [ -f "$tree/Database/Configure.mdb" ] || { rm -rf "$tree"; "$dir/bench_installation" "$tree" 20000; }
@@ -29,7 +29,7 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-show() { ZANDREL_QUIT_AFTER_SHOW=1 measure "$program" --install-dir "$1" 2>/dev/null; }
+show() { measure "$program" --install-dir "$1" 2>/dev/null; }
 
 # One unmeasured round first: caches (files, fonts, the player's) warm.
 show "$tree" >/dev/null

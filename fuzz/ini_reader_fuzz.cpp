@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)platform::parseProfileInteger(*raw, 0);
     }
 
+    // Reading as the settings are read: any bytes give valid UTF-8 text.
+    const std::string read = platform::IniFile::stringIn(content, section, key, "", limit + 1);
+    if (!platform::isValidUtf8(read))
+        std::abort();
+
     std::string after;
     try {
         after = platform::IniFile::withValue(content, section, key, value);

@@ -134,12 +134,12 @@ TfrmAbout::TfrmAbout(shell::Launcher& launcher, QWidget* mainWindow)
 
     lblProduct = textAt(this, "lblProduct", QStringLiteral("Zandrel"), 142, 36, 291, 21, Qt::AlignHCenter | Qt::AlignTop);
     lblProduct->setFont(pixelFont(QStringLiteral("楷体_GB2312"), 21, true));
-    lblVersion = textAt(this, "lblVersion", QStringLiteral("（工具版 Build 1.36）"), 136, 68, 297, 12,
+    lblVersion = textAt(this, "lblVersion", tr("(Tools Edition Build 1.36)"), 136, 68, 297, 12,
         Qt::AlignHCenter | Qt::AlignTop);
 
-    btnSysInfo = buttonAt(this, "btnSysInfo", QStringLiteral("系统信息(&I)"), 336, 139);
-    Label5 = textAt(this, "Label5", QStringLiteral("技术支持：") + supportTelephone(), 142, 164, 132, 12);
-    btnClose = buttonAt(this, "btnClose", QStringLiteral("关闭(&C)"), 336, 171);
+    btnSysInfo = buttonAt(this, "btnSysInfo", tr("System &information"), 336, 139);
+    Label5 = textAt(this, "Label5", tr("Support: %1").arg(supportTelephone()), 142, 164, 132, 12);
+    btnClose = buttonAt(this, "btnClose", tr("&Close"), 336, 171);
 
     Label3 = new LinkLabel(QStringLiteral("Email:") + supportEmail(), this, [this] { Label3Click(); });
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -155,9 +155,9 @@ TfrmAbout::TfrmAbout(shell::Launcher& launcher, QWidget* mainWindow)
 
     growToFit(Label5);
     growToFit(Label3);
-    growToFit(textAt(this, "StaticText1", QStringLiteral("警告：本软件受著作权法和国际条约保护。"), 143, 206, 268, 16));
-    growToFit(textAt(this, "StaticText2", QStringLiteral("未经授权擅自复制或传播本软件的全部或部分，"), 143, 224, 292, 16));
-    growToFit(textAt(this, "StaticText3", QStringLiteral("将承担相应的民事和刑事法律责任。"), 143, 243, 292, 16));
+    growToFit(textAt(this, "StaticText1", tr("Warning: this software is protected by copyright law and international treaties."), 143, 206, 268, 16));
+    growToFit(textAt(this, "StaticText2", tr("Copying or distributing all or part of it without permission"), 143, 224, 292, 16));
+    growToFit(textAt(this, "StaticText3", tr("brings civil and criminal liability."), 143, 243, 292, 16));
 
     setTabOrder(btnSysInfo, btnClose);
     btnSysInfo->setFocus();
@@ -180,7 +180,8 @@ QByteArray TfrmAbout::logoJpeg()
 {
     QFile file(QStringLiteral(":/zandrel/about_logo.jpg"));
     if (!file.open(QIODevice::ReadOnly))
-        throw Error("The About dialog's logo is missing from the program's resources");
+        throw Error(ErrorCode::CannotRead, {file.fileName().toStdString(), file.errorString().toStdString()},
+                    "The About dialog's logo is missing from the program's resources");
     return file.readAll();
 }
 
@@ -203,7 +204,7 @@ void TfrmAbout::keyPressEvent(QKeyEvent* event)
 
 void TfrmAbout::FormShow()
 {
-    setWindowTitle(QStringLiteral("关于 ") + applicationTitle());
+    setWindowTitle(tr("About %1").arg(applicationTitle()));
 }
 
 void TfrmAbout::btnSysInfoClick()

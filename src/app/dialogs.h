@@ -22,9 +22,11 @@ public:
 
     // A message box with the program's own caption, text and buttons; returns
     // the button chosen (Escape or the close box give the escape button).
+    // defaultButton is the one Enter presses (NoButton: the usual one).
     virtual QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
                                                     const QString& caption, const QString& text,
-                                                    QMessageBox::StandardButtons buttons)
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
         = 0;
 
     // The modal About dialog over mainWindow (showAboutDialog by default).
@@ -37,7 +39,8 @@ public:
     void showError(QWidget* parent, const QString& message) override;
     QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& caption, const QString& text,
-                                            QMessageBox::StandardButtons buttons) override;
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override;
 };
 
 } // namespace zandrel::app

@@ -13,7 +13,8 @@ namespace zandrel::app {
 
 class Dialogs;
 
-// The message shown for an exception caught at an event's edge.
+// The message shown for an exception caught at an event's edge, in the
+// interface's own words (quoting files and the system's reasons as given).
 QString errorMessage(const std::exception& error);
 QString unknownErrorMessage();
 

@@ -3,16 +3,22 @@
 #include "app/anchor_panel.h"
 #include "app/app_title.h"
 #include "app/application_events.h"
+#include "app/background_music.h"
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/fonts.h"
 #include "app/image_list.h"
+#include "app/item_views.h"
 #include "app/main_window_parts.h"
+#include "platform/error.h"
+#include "platform/paths.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace zandrel::app {
 
 namespace {
@@ -40,6 +48,12 @@ constexpr int DividerWidth = 3;
 constexpr int SplitBarWidth = 4;
 // The client area of the restored window (812 x 612 with a frame).
 constexpr QSize RestoredClientSize(804, 585);
+
+bool isMouseButtonEvent(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+        || type == QEvent::MouseButtonDblClick;
+}
 
 QFrame* toolSeparator(const char* name)
 {
@@ -57,6 +71,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent)
     , m_dialogs(services.dialogs)
     , m_launcher(services.launcher)
+    , m_music(std::make_unique<BackgroundMusicPlayer>(*services.launcher, *services.dialogs, services.musicProgram))
     , m_viewer(std::move(services.viewer))
     , m_lookupMedia(std::move(services.lookupMedia))
     , m_buildCatalogTree(std::move(services.buildCatalogTree))
@@ -119,21 +134,21 @@ void TfrmMain::createActions()
             action->setIcon(imageListIcon(image));
         return action;
     };
-    acnNoSound = make("acnNoSound", QStringLiteral("关闭解说"), true, true, false, -1);
-    acnBack = make("acnBack", QStringLiteral("后退"), false, false, false, ImageArrowLeft);
-    acnNext = make("acnNext", QStringLiteral("   前进   "), false, false, false, ImageArrowRight);
-    acnHelp = make("acnHelp", QStringLiteral("帮助"), true, false, false, ImageHelp);
-    acnExit = make("acnExit", QStringLiteral("退出"), true, false, false, ImageExit);
-    acnBackground = make("acnBackground", QStringLiteral("背景音乐"), true, true, true, -1);
-    acnMale = make("acnMale", QStringLiteral("男声解说"), true, true, true, -1);
-    acnFemale = make("acnFemale", QStringLiteral("女声解说"), true, true, false, -1);
-    acnWarningBeforeExit = make("acnWarningBeforeExit", QStringLiteral("退出前提示"), true, true, false, -1);
+    acnNoSound = make("acnNoSound", tr("Narration off"), true, true, false, -1);
+    acnBack = make("acnBack", tr("Back"), false, false, false, ImageArrowLeft);
+    acnNext = make("acnNext", tr("Forward"), false, false, false, ImageArrowRight);
+    acnHelp = make("acnHelp", tr("Help"), true, false, false, ImageHelp);
+    acnExit = make("acnExit", tr("Exit"), true, false, false, ImageExit);
+    acnBackground = make("acnBackground", tr("Background music"), true, true, true, -1);
+    acnMale = make("acnMale", tr("Male narration"), true, true, true, -1);
+    acnFemale = make("acnFemale", tr("Female narration"), true, true, false, -1);
+    acnWarningBeforeExit = make("acnWarningBeforeExit", tr("Ask before exit"), true, true, false, -1);
 
     // The option menu: PopupMenu1 holds miOptions, whose items drop down
     // from tool-bar button 4.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    miOptions = new QMenu(QStringLiteral("选项"), PopupMenu1);
+    miOptions = new QMenu(tr("Options"), PopupMenu1);
     miOptions->setObjectName(QStringLiteral("miOptions"));
     miOptions->setIcon(imageListIcon(ImageOptions));
     miOptions->menuAction()->setObjectName(QStringLiteral("miOptionsItem"));
@@ -186,7 +201,7 @@ void TfrmMain::createToolBar()
     ToolButton4 = place(optionButton, "ToolButton4", miOptions->menuAction());
     ToolButton4->setPopupMode(QToolButton::InstantPopup);
     ToolBar1->addWidget(toolSeparator("ToolButton5"));
-    ToolButton6 = place(new OwnCaptionToolButton(QStringLiteral("关于")), "ToolButton6", acnHelp);
+    ToolButton6 = place(new OwnCaptionToolButton(tr("About")), "ToolButton6", acnHelp);
     ToolBar1->addWidget(toolSeparator("ToolButton8"));
     ToolButton7 = place(new QToolButton, "ToolButton7", acnExit);
 }
@@ -217,13 +232,14 @@ void TfrmMain::createLeftPane()
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setUniformRowHeights(true);
+    decorateTree(TreeView1);
     treeLayout->addWidget(TreeView1);
-    PageControl1->addTab(TabSheet1, QStringLiteral("目录"));
+    PageControl1->addTab(TabSheet1, tr("Contents"));
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     createSearchPage();
-    PageControl1->addTab(TabSheet2, QStringLiteral("搜索（高级）"));
+    PageControl1->addTab(TabSheet2, tr("Search (advanced)"));
 
     Panel2 = new BevelStrip;
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -250,29 +266,32 @@ void TfrmMain::createSearchPage()
 
     edtQueryWord = new QLineEdit;
     edtQueryWord->setObjectName(QStringLiteral("edtQueryWord"));
-    edtQueryWordLabel = new QLabel(QStringLiteral("请输入钞票的关键词(&W)："));
+    edtQueryWordLabel = new QLabel(tr("Enter the note's key&words:"));
     edtQueryWordLabel->setObjectName(QStringLiteral("edtQueryWordLabel"));
     edtQueryWordLabel->setBuddy(edtQueryWord);
-    bbnSearch = new QPushButton(QStringLiteral("搜索相关钞票(&L)"));
+    bbnSearch = new QPushButton(tr("&Look for notes"));
     bbnSearch->setObjectName(QStringLiteral("bbnSearch"));
     // The window's default button: Enter on the search page clicks it (see
     // eventFilter); a focused button answers Enter itself.
     bbnSearch->setAutoDefault(true);
     bbnSearch->setDefault(true);
-    Label1 = new QLabel(QStringLiteral("请选择钞票票样后，单击“查看”"));
+    Label1 = new QLabel(tr("Choose a note sample, then click “View”"));
     Label1->setObjectName(QStringLiteral("Label1"));
     ListView1 = new QTreeWidget;
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setHeaderHidden(true);
     ListView1->setColumnCount(1);
-    ListView1->setColumnWidth(0, 200);
-    ListView1->header()->setStretchLastSection(false);
+    // The one column is as wide as the list; a caption that does not fit
+    // shows whole as its tool tip.
+    ListView1->header()->setStretchLastSection(true);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->setItemDelegate(new WholeTextToolTips(ListView1));
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setIconSize(QSize(16, 16));
     ListView1->setUniformRowHeights(true);
-    bbnView = new QPushButton(QStringLiteral("查看钞票(&V)"));
+    bbnView = new QPushButton(tr("&View the note"));
     bbnView->setObjectName(QStringLiteral("bbnView"));
     bbnView->setAutoDefault(true);
 
@@ -345,6 +364,8 @@ void TfrmMain::wireEvents()
     // A double click anywhere in the list, on an item or not, runs the view
     // handler, which looks at the selection.
     ListView1->viewport()->installEventFilter(this);
+    // Only the left button selects in the tree (see eventFilter).
+    TreeView1->viewport()->installEventFilter(this);
 
     ApplicationEvents1->setOnMessage([this](QObject* receiver, QEvent* event, bool& handled) {
         guarded([&] { ApplicationEvents1Message(receiver, event, handled); });
@@ -412,7 +433,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == ScrollBox1 && event->type() == QEvent::Resize) {
         guarded([this] { ScrollBox1Resize(); });
     } else if (ListView1 && watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        guarded([this] { bbnViewClick(); });
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            guarded([this] { bbnViewClick(); });
+    } else if (TreeView1 && watched == TreeView1->viewport() && isMouseButtonEvent(event->type())) {
+        // A right or middle press would move the current node, and with it
+        // play an entry; as in the tree view the layout asks for, it selects
+        // nothing.
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return true;
     } else if (watched == ScrollBox2->widget() && event->type() == QEvent::KeyPress) {
         // Enter that no control of the search page took clicks the default button.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -461,8 +489,8 @@ void TfrmMain::FormDestroy()
     // A preferences file that cannot be written is reported, but the music
     // must still stop: it would otherwise play on after the viewer has gone.
     guarded([this] { SavePreferences(); });
-    // The last movie file stays behind; the decoder deletes files only when
-    // it makes new ones.
+    // The decoder deletes files only when it makes new ones; the last movie
+    // goes with the run's own folder once the window has gone.
     m_decoder.reset();
     guarded([this] { CloseMusicProgram(); });
 }
@@ -488,9 +516,42 @@ void TfrmMain::PlayMedia(const QString& moviePath, const QString& caption)
 {
     if (moviePath.isEmpty())
         return;
-    m_viewer->setMovie(moviePath);
+    try {
+        m_viewer->setMovie(moviePath);
+    } catch (const Error& e) {
+        // The player the catalogue was made for takes any file and shows
+        // nothing of what it cannot play; the entry counts as shown.
+        std::fprintf(stderr, "zandrel: %s cannot be shown: %s\n", caption.toLocal8Bit().constData(), e.what());
+        showEmptyStage();
+    }
     m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(NarrationMode));
     setWindowTitle(applicationTitle() + QStringLiteral(" - ") + caption);
+}
+
+void TfrmMain::showEmptyStage()
+{
+    // A movie of one blank frame, made once per run beside the movies.
+    static constexpr unsigned char blank[] = {
+        'F', 'W', 'S', 6, 30, 0, 0, 0,                      // header, 30 bytes in all
+        0x78, 0x00, 0x05, 0x5f, 0x00, 0x00, 0x0f, 0xa0, 0x00, // stage 550 x 400
+        0x00, 0x0c, 0x01, 0x00,                             // 12 frames a second, one frame
+        0x43, 0x02, 0xff, 0xff, 0xff,                       // white background
+        0x40, 0x00, 0x00, 0x00,                             // show the frame, end
+    };
+    const QString path = QString::fromStdString(TempDir) + QStringLiteral("empty-stage.swf");
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(blank), sizeof blank) != qint64(sizeof blank)) {
+            file.remove();
+            return; // the previous movie stays: still nothing worth a dialog
+        }
+        file.close();
+    }
+    try {
+        m_viewer->setMovie(path);
+    } catch (const Error&) {
+    }
 }
 
 void TfrmMain::ShowEntry(int refNo, const QString& caption)
@@ -501,20 +562,96 @@ void TfrmMain::ShowEntry(int refNo, const QString& caption)
 
 void TfrmMain::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled)
 {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && !isMouseButtonEvent(type)
+        && type != QEvent::ContextMenu)
+        return;
+    auto* target = qobject_cast<QWidget*>(receiver);
+    if (!target || target->window() != this)
+        return;
+    QWidget* viewer = viewerWidget();
+    const bool onViewer = viewer && (target == viewer || viewer->isAncestorOf(target));
+
+    // Back and Forward from the usual keys and mouse buttons, wherever the
+    // focus or the pointer is; the tree never sees them (Alt+Right would
+    // expand and select there).
+    if (QAction* step = navigationAction(event)) {
+        handled = true;
+        if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            && step->isEnabled())
+            step->trigger();
+        return;
+    }
+
+    // The player would keep Tab for the movie: the focus leaves it instead.
+    if (type == QEvent::KeyPress && onViewer) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && mods == Qt::NoModifier) {
+            handled = true;
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            focusNextFromViewer(forward);
+            return;
+        }
+    }
+
     // A right-button press aimed at the viewer never reaches the player, so
     // its own context menu cannot open; everywhere else it behaves normally.
-    const QEvent::Type type = event->type();
     bool rightPress = false;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         rightPress = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
     else if (type == QEvent::ContextMenu)
         rightPress = static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse;
-    if (!rightPress)
-        return;
-    auto* target = qobject_cast<QWidget*>(receiver);
-    QWidget* viewer = viewerWidget();
-    if (target && viewer && (target == viewer || viewer->isAncestorOf(target)))
+    if (rightPress && onViewer)
         handled = true;
+}
+
+QAction* TfrmMain::navigationAction(QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+            return nullptr;
+        if (key->key() == Qt::Key_Left)
+            return acnBack;
+        if (key->key() == Qt::Key_Right)
+            return acnNext;
+        return nullptr;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton)
+            return acnBack;
+        if (button == Qt::ForwardButton)
+            return acnNext;
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void TfrmMain::focusNextFromViewer(bool forward)
+{
+    // The next control of the chain set in setTabOrder that can take the
+    // focus now, passing over the player's own inner widgets.
+    QWidget* viewer = viewerWidget();
+    QWidget* w = viewer;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == viewer)
+            return;
+        if (viewer->isAncestorOf(w) || w->window() != this)
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace zandrel::app

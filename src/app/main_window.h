@@ -43,6 +43,7 @@ class Launcher;
 namespace zandrel::app {
 
 class ApplicationEvents;
+class BackgroundMusicPlayer;
 class Dialogs;
 
 // What the main window is given by whoever creates it.
@@ -51,6 +52,9 @@ struct MainWindowServices {
     // Required; outlives the window. Starts and stops the background-music
     // program and serves the About dialog.
     shell::Launcher* launcher = nullptr;
+    // The product's own background-music program (zandrel-playsound); empty
+    // when it is not installed.
+    QString musicProgram;
     std::unique_ptr<::viewer::MovieViewer> viewer;      // required; the window owns it
     // Finds a media item's container file and byte range (the data module's
     // LookupMediaLocation); used by the window's one TDecodeFlashFile. Empty:
@@ -100,7 +104,7 @@ public:
     void SetNarrationMode(int mode);
     int narrationMode() const { return NarrationMode; }
     // Preferences (main_window_preferences.cpp): 1 starts the music program,
-    // anything else closes it.
+    // anything else stops the one this window started.
     void SetBackgroundMusic(int value);
     int backgroundMusic() const { return BackgroundMusic; }
     int warnBeforeExit() const { return WarnBeforeExit; }
@@ -169,13 +173,20 @@ private:
     void acnMaleExecute();
     void acnFemaleExecute();
     void acnWarningBeforeExitExecute();
-    // System.ini: read at start-up, written at shutdown.
+    // System.ini (or the user's copy for a read-only installation): read at
+    // start-up, written at shutdown.
     void LoadPreferences();
     void SavePreferences();
     void CloseMusicProgram();
     void ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled);
+    // The action a Back/Forward key or mouse button stands for, if any.
+    QAction* navigationAction(QEvent* event) const;
+    // Tab and Shift+Tab pressed in the player.
+    void focusNextFromViewer(bool forward);
 
     void focusViewer();
+    // Puts a blank movie in the viewer, for a movie it cannot show.
+    void showEmptyStage();
     // Shows a page of PageControl1 without running PageControl1Change, which
     // answers only the user's own page changes.
     void setActivePage(int index);
@@ -183,6 +194,7 @@ private:
 
     Dialogs* m_dialogs;
     shell::Launcher* m_launcher;
+    std::unique_ptr<BackgroundMusicPlayer> m_music;
     std::unique_ptr<::viewer::MovieViewer> m_viewer;
     media::MediaLookup m_lookupMedia;
     std::unique_ptr<media::TDecodeFlashFile> m_decoder;

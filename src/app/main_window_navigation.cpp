@@ -50,19 +50,19 @@ QTreeWidgetItem* findBySerial(QTreeWidget* view, std::uint64_t serial)
 
 QString emptyKeywordText()
 {
-    return QStringLiteral(
-               "还没有输入需要查找的关键词，首先需要输入想查找的票样的相关关键词（例如，想查找“美元100元”面额的各种票样，"
-               "可以输入“美元”关键词，“100”关键词，也可以输入“美元100”关键词），然后再单击此按钮执行搜索操作。")
-        + QStringLiteral("\r\n\r\n") + QStringLiteral("请输入需要查找的票样的相关关键词，然后再执行搜索操作！");
+    return TfrmMain::tr("No keyword has been entered yet. First enter keywords of the samples you are looking "
+                        "for (to find every sample of “US dollar 100”, for instance, enter the keyword “US dollar”, "
+                        "the keyword “100”, or “US dollar 100”), then click this button to search.")
+        + QStringLiteral("\r\n\r\n") + TfrmMain::tr("Enter keywords of the samples you are looking for, then search!");
 }
 
 QString notFoundText(const QString& keyword)
 {
-    return QStringLiteral("找不到与输入搜索关键词“") + keyword
-        + QStringLiteral(
-               "”相关的票样，重新需要输入想查找的票样的相关关键词（例如，想查找“美元100元”面额的各种票样，"
-               "可以输入“美元”关键词，“100”关键词，也可以输入“美元100”关键词），然后再单击此按钮执行搜索操作。")
-        + QStringLiteral("\r\n\r\n") + QStringLiteral("请重新输入其他相关关键词，然后再次执行搜索操作！");
+    return TfrmMain::tr("No samples match the keyword “%1”. Enter other keywords of the samples you are looking "
+                        "for (to find every sample of “US dollar 100”, for instance, enter the keyword “US dollar”, "
+                        "the keyword “100”, or “US dollar 100”), then click this button to search.")
+               .arg(keyword)
+        + QStringLiteral("\r\n\r\n") + TfrmMain::tr("Enter other keywords, then search again!");
 }
 
 } // namespace
@@ -99,7 +99,10 @@ void TfrmMain::BuildCatalogTree(QTreeWidget* tree)
         if (node.kind == CatalogNode::Kind::Entry) {
             item = newEntryItem(QString::fromStdString(node.caption), node.refNo);
         } else {
-            item = new QTreeWidgetItem(QStringList{QString::fromStdString(node.caption)});
+            // The root's caption is the interface's own, not the catalogue's.
+            const QString caption = node.kind == CatalogNode::Kind::Root ? tr("All currencies")
+                                                                          : QString::fromStdString(node.caption);
+            item = new QTreeWidgetItem(QStringList{caption});
             item->setIcon(0, imageListIcon(ImageFolder));
             item->setData(0, SerialRole, QVariant::fromValue<qulonglong>(++m_lastItemSerial));
             if (node.kind == CatalogNode::Kind::Class)
@@ -147,13 +150,13 @@ void TfrmMain::bbnSearchClick()
 {
     const QString keyword = trimBlanks(edtQueryWord->text());
     if (keyword.isEmpty()) {
-        m_dialogs->showMessage(this, QMessageBox::NoIcon, QStringLiteral("搜索"), emptyKeywordText(),
+        m_dialogs->showMessage(this, QMessageBox::NoIcon, tr("Search"), emptyKeywordText(),
                                QMessageBox::Ok);
         return;
     }
     FillSearchList(keyword);
     if (ListView1->topLevelItemCount() == 0) {
-        m_dialogs->showMessage(this, QMessageBox::NoIcon, QStringLiteral("搜索"), notFoundText(keyword),
+        m_dialogs->showMessage(this, QMessageBox::NoIcon, tr("Search"), notFoundText(keyword),
                                QMessageBox::Ok);
     }
 }

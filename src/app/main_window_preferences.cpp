@@ -1,13 +1,14 @@
 // The main window's preferences: narration, background music and the exit
-// question, kept in System.ini beside the program.
+// question, kept in the installation's System.ini, or in the user's own
+// copy where that cannot be written.
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
 #include "app/app_title.h"
+#include "app/background_music.h"
 #include "app/dialogs.h"
-#include "platform/ini_file.h"
+#include "data/preferences_file.h"
 #include "platform/paths.h"
-#include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -18,34 +19,18 @@ namespace {
 
 constexpr const char* PreferencesSection = "Settings";
 
-platform::IniFile preferencesFile()
-{
-    return platform::IniFile(ExeDir + "System.ini");
-}
-
-QString musicProgram()
-{
-    return QString::fromStdString(DataDir + "Playsound.exe");
-}
-
-// The music program's window, by which it is found to be closed.
-QString musicWindowTitle()
-{
-    return QStringLiteral("Zandrel声音播放 1.0");
-}
-
 } // namespace
 
 void TfrmMain::LoadPreferences()
 {
-    const platform::IniFile file = preferencesFile();
+    const PreferencesFile file(ExeDir);
     // Every run starts with the female narration, whatever was saved.
     SetNarrationMode(0);
     try {
         SetBackgroundMusic(file.readInteger(PreferencesSection, "pbgs", 1));
     } catch (...) {
-        m_dialogs->showMessage(this, QMessageBox::Critical, QStringLiteral("系统错误"),
-                               QStringLiteral("操作系统多媒体播放出错，无法播放背景音乐"), QMessageBox::Ok);
+        m_dialogs->showMessage(this, QMessageBox::Critical, tr("System error"),
+                               tr("The system's multimedia playback failed: the background music cannot play"), QMessageBox::Ok);
     }
     if (BackgroundMusic == 0)
         acnBackground->setChecked(false);
@@ -54,10 +39,8 @@ void TfrmMain::LoadPreferences()
 
 void TfrmMain::SavePreferences()
 {
-    platform::IniFile file = preferencesFile();
-    file.writeInteger(PreferencesSection, "ps", NarrationMode);
-    file.writeInteger(PreferencesSection, "pbgs", BackgroundMusic);
-    file.writeInteger(PreferencesSection, "wbe", WarnBeforeExit);
+    PreferencesFile file(ExeDir);
+    file.writeIntegers(PreferencesSection, {{"ps", NarrationMode}, {"pbgs", BackgroundMusic}, {"wbe", WarnBeforeExit}});
 }
 
 void TfrmMain::SetNarrationMode(int mode)
@@ -69,17 +52,16 @@ void TfrmMain::SetNarrationMode(int mode)
 void TfrmMain::SetBackgroundMusic(int value)
 {
     BackgroundMusic = value;
-    // Every switch to on starts the program again; whether it started is not
-    // looked at, so a missing program just means silence.
+    // A program that cannot be started just means silence.
     if (value == 1)
-        m_launcher->execute(musicProgram());
+        m_music->start(ExeDir, this);
     else
         CloseMusicProgram();
 }
 
 void TfrmMain::CloseMusicProgram()
 {
-    m_launcher->closeWindow(musicWindowTitle(), musicProgram());
+    m_music->stop();
 }
 
 void TfrmMain::acnMaleExecute()
@@ -104,11 +86,11 @@ void TfrmMain::acnNoSoundExecute()
     acnFemale->setChecked(false);
     acnNoSound->setChecked(!acnNoSound->isChecked());
     if (acnNoSound->isChecked()) {
-        acnNoSound->setText(QStringLiteral("打开解说"));
+        acnNoSound->setText(tr("Narration on"));
         SetNarrationMode(-1);
     } else {
         SetNarrationMode(0);
-        acnNoSound->setText(QStringLiteral("关闭解说"));
+        acnNoSound->setText(tr("Narration off"));
     }
 }
 
@@ -127,15 +109,16 @@ void TfrmMain::acnWarningBeforeExitExecute()
 QString TfrmMain::exitQuestionText()
 {
     const QString title = applicationTitle();
-    return QStringLiteral("正在退出应用程序“") + title
-        + QStringLiteral("”，如果确实想退出应用程序，则请单击“是”按钮，否则请单击“否”按钮，回到当前操作环境。")
-        + QStringLiteral("\r\n\r\n确实要退出应用程序“") + title + QStringLiteral("”吗？");
+    return tr("You are leaving “%1”. If you really want to leave, click “Yes”; otherwise click “No” to go back "
+              "to what you were doing.")
+               .arg(title)
+        + QStringLiteral("\r\n\r\n") + tr("Do you really want to leave “%1”?").arg(title);
 }
 
 void TfrmMain::acnExitExecute()
 {
     if (WarnBeforeExit == 1
-        && m_dialogs->showMessage(this, QMessageBox::Question, QStringLiteral("退出应用程序"), exitQuestionText(),
+        && m_dialogs->showMessage(this, QMessageBox::Question, tr("Leave the program"), exitQuestionText(),
                                   QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::No)
         return;

@@ -4,21 +4,26 @@
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/main_window.h"
+#include "app/translations.h"
 #include "data/catalog_model.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
+#include "platform/music_program.h"
+#include "platform/paths.h"
 #include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
-#include <QEvent>
+#include <QDir>
 #include <QIcon>
 #include <QPointer>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <QWidget>
-#include <QWindow>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zandrel::app {
@@ -114,9 +119,10 @@ private:
 
 } // namespace
 
-Program::Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher)
+Program::Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher, QString musicProgram)
     : m_dialogs(dialogs)
     , m_makeViewer(std::move(makeViewer))
+    , m_musicProgram(std::move(musicProgram))
     , m_ownLauncher(launcher ? nullptr : std::make_unique<shell::DesktopLauncher>())
     , m_launcher(launcher ? launcher : m_ownLauncher.get())
 {
@@ -134,9 +140,22 @@ void Program::start(const std::optional<std::string>& installDir)
     m_data = std::make_unique<DataModule>();
     runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(installDir); });
 
+    // Movies go into a folder of this run's own; without one they go where
+    // the system keeps temporary files, and extraction fails if it must.
+    try {
+        m_runFolder = RunFolder::create(QDir::tempPath().toStdString(),
+                                        qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString());
+        TempDir = m_runFolder.path();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel: %s\n", e.what());
+    }
+
     MainWindowServices services;
     services.dialogs = &m_dialogs;
     services.launcher = m_launcher;
+    services.musicProgram = !m_musicProgram.isEmpty()
+        ? m_musicProgram
+        : QString::fromStdString(FindOwnMusicProgram(QCoreApplication::applicationDirPath().toStdString()));
     services.lookupMedia = &LookupMediaLocation;
     services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
     services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
@@ -155,24 +174,62 @@ void Program::shutdown()
         m_window.reset();
     }
     m_data.reset();
+    m_runFolder.remove();
 }
 
 // ---------------------------------------------------------------- main
 
 namespace {
 
-// For the start-up benchmark only (environment ZANDREL_QUIT_AFTER_SHOW):
-// ends the process once the window is on screen and painted, skipping
-// shutdown, so that the process's run time is the time to the window shown
-// with its tree filled (filled while the window is made).
-class QuitOnceShown : public QObject {
+// SIGTERM, SIGINT and SIGHUP become one request to leave the event loop.
+// The handlers are in place before the application object exists; the
+// request is seen once an event loop runs.
+class QuitOnSignals {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    QuitOnSignals()
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-            QTimer::singleShot(0, [] { std::_Exit(0); }); // after the paint the exposure brings
-        return false;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, s_pipe) != 0)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(signal, &action, nullptr);
     }
+
+    // Needs the application object.
+    void watch()
+    {
+        if (s_pipe[0] < 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+            char bytes[16];
+            while (::read(s_pipe[0], bytes, sizeof bytes) > 0) {
+            }
+            // Later signals change nothing: the shutdown runs once.
+            if (!m_received) {
+                m_received = true;
+                QCoreApplication::quit();
+            }
+        });
+    }
+
+    bool received() const { return m_received; }
+
+private:
+    static void onSignal(int)
+    {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], &byte, 1);
+        errno = saved;
+    }
+
+    static inline int s_pipe[2] = {-1, -1}; // for the handler, which can reach nothing else
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_received = false;
 };
 
 } // namespace
@@ -186,7 +243,7 @@ bool turnOffSandboxForRoot(bool runningAsRoot)
     return true;
 }
 
-int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
+int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, const RunOptions& options)
 {
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (command.action) {
@@ -204,6 +261,7 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
         break;
     }
 
+    QuitOnSignals quitOnSignals;
     turnOffSandboxForRoot(geteuid() == 0);
     // The movie player shares OpenGL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -220,6 +278,7 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
     QCoreApplication::setApplicationVersion(QStringLiteral(ZANDREL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("zandrel"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zandrel/zandrel.svg")));
+    installTranslations();
     const QStringList leftOver = QCoreApplication::arguments().mid(1);
     if (!leftOver.isEmpty()) {
         std::fprintf(stderr, "zandrel: unknown argument %s\n%s", leftOver.front().toLocal8Bit().constData(),
@@ -227,18 +286,21 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer)
         return 2;
     }
 
-    QtDialogs dialogs;
+    quitOnSignals.watch();
+
+    QtDialogs messageBoxes;
+    Dialogs& dialogs = options.dialogs ? *options.dialogs : messageBoxes;
     app.setDialogs(&dialogs);
-    // One launcher for the whole run: it remembers the music program it
-    // started, for desktops where that program's window cannot be seen.
+    // One launcher for the whole run: the music program is its child.
     shell::DesktopLauncher launcher;
-    Program program(dialogs, makeViewer, &launcher);
+    Program program(dialogs, makeViewer, &launcher, options.musicProgram);
     program.start(command.installDir);
     program.mainWindow()->showMaximized();
-    QuitOnceShown quitOnceShown;
-    if (qEnvironmentVariableIsSet("ZANDREL_QUIT_AFTER_SHOW"))
-        program.mainWindow()->windowHandle()->installEventFilter(&quitOnceShown);
-    const int status = app.exec();
+    if (options.windowShown)
+        options.windowShown(*program.mainWindow());
+    // A signal that came during start-up (say, while a question was open)
+    // has already ended the event loops of that time; the shutdown follows.
+    const int status = quitOnSignals.received() ? 0 : app.exec();
     program.shutdown();
     app.setDialogs(nullptr);
     return status;

@@ -1,7 +1,11 @@
 #pragma once
 // Start-up and shutdown of the program, apart from the application object
 // and the real movie player, so that tests can run them with fakes.
+#include "platform/run_folder.h"
+
 #include <QString>
+
+class QWidget;
 
 #include <functional>
 #include <memory>
@@ -43,22 +47,29 @@ public:
 
     // launcher starts and stops the music program and serves the About
     // dialog; it must outlive the program. Null: a desktop launcher of its own.
-    Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher = nullptr);
+    // musicProgram: the product's own music program; empty: the one installed
+    // beside this program (FindOwnMusicProgram), if any.
+    Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher = nullptr,
+            QString musicProgram = {});
     ~Program();
 
     // Computes the paths, opens the catalogue (an error is shown once and
-    // start-up goes on) and creates the main window, not yet shown.
+    // start-up goes on), makes this run's own folder for movies (TempDir)
+    // and creates the main window, not yet shown.
     void start(const std::optional<std::string>& installDir);
 
     TfrmMain* mainWindow() const { return m_window.get(); }
 
-    // The main window's shutdown steps, then the window and the catalogue go.
+    // The main window's shutdown steps, then the window, the catalogue and
+    // the run's folder with its movies go.
     void shutdown();
 
 private:
     struct DataModule;
     Dialogs& m_dialogs;
     ViewerFactory m_makeViewer;
+    QString m_musicProgram;
+    RunFolder m_runFolder;
     std::unique_ptr<shell::Launcher> m_ownLauncher;
     shell::Launcher* m_launcher;
     std::unique_ptr<DataModule> m_data;
@@ -71,8 +82,19 @@ private:
 // standard error; returns whether it did.
 bool turnOffSandboxForRoot(bool runningAsRoot);
 
+// Parts a caller may give runProgram in place of the real ones (a test
+// program with a fake viewer).
+struct RunOptions {
+    Dialogs* dialogs = nullptr; // null: real message boxes
+    QString musicProgram;       // empty: the one installed beside the program
+    // Called once the main window has been asked to show (the start-up
+    // benchmark's own program ends there).
+    std::function<void(QWidget& window)> windowShown;
+};
+
 // The whole program: command line, application object, start-up, event
-// loop, shutdown. Returns the exit status.
-int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer);
+// loop, shutdown. SIGTERM, SIGINT and SIGHUP end the event loop, so the
+// normal shutdown runs, once. Returns the exit status.
+int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, const RunOptions& options = {});
 
 } // namespace zandrel::app

@@ -18,7 +18,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -389,19 +388,6 @@ void checkOutputFolder(const fs::path& outDir)
     std::error_code ec;
     if (fs::exists(outDir, ec) && !(fs::is_directory(outDir, ec) && fs::is_empty(outDir, ec)))
         throw zandrel::Error("the output folder " + outDir.string() + " already exists and is not empty");
-}
-
-fs::path findMusicProgram(const fs::path& tool)
-{
-    const char* name = "zandrel-playsound";
-    std::error_code ec;
-    const fs::path dir = tool.parent_path();
-    for (const fs::path& candidate : {dir / name, dir.parent_path() / "playsound" / name}) {
-        if (!dir.empty() && fs::is_regular_file(candidate, ec))
-            return candidate;
-    }
-    const QString onPath = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    return onPath.isEmpty() ? fs::path() : fs::path(onPath.toStdString());
 }
 
 std::pair<std::string, std::string> splitPassword(const std::string& password)

@@ -36,7 +36,9 @@ struct Manifest {
     std::vector<ClassPath> paths;
     std::vector<CatalogueItem> entries;
     int64_t containerSizeLimit = 32 * 1024 * 1024; // bytes per container file
-    std::filesystem::path musicProgram; // shipped as Data/Playsound.exe; empty: none
+    // Shipped as Data/Playsound.exe; empty: none. The viewer plays its own
+    // music and runs this only when the user allows it.
+    std::filesystem::path musicProgram;
 };
 
 // Column sizes (characters) of the text columns the installation has.
@@ -63,11 +65,6 @@ void packInstallation(const Manifest& manifest, const std::filesystem::path& out
 
 // Throws zandrel::Error unless outDir is missing or an empty folder.
 void checkOutputFolder(const std::filesystem::path& outDir);
-
-// The background-music program built beside `tool` (a program of this
-// project: the same folder, the build tree's src/playsound/, or PATH);
-// empty when there is none.
-std::filesystem::path findMusicProgram(const std::filesystem::path& tool);
 
 // "pss" and "mypi" of Settings.ini.def for a password: its first half and
 // the rest, split between characters.

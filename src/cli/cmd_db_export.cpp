@@ -1,6 +1,7 @@
 // db-export: the user tables of a Jet file as JSON, values exactly as
 // stored. Rows are streamed from the file one at a time, so even a large
-// catalogue is exported in little memory.
+// catalogue is exported in little memory. A file whose tables do not add up
+// is exported as far as it reads, and the command then fails naming them.
 #include <iostream>
 
 #include "cli/cli.h"
@@ -131,6 +132,17 @@ int run(const cli::Invocation& inv)
     std::cout.flush();
     if (!std::cout)
         throw zandrel::Error("Could not write the export.");
+
+    // Warnings about the tables exported; without --table, every one (a
+    // table the catalogue lost is missing from the export).
+    std::vector<jet::IntegrityWarning> concerned;
+    for (const jet::IntegrityWarning& w : reader->warnings()) {
+        if (!only || jet::sameName(w.table, *only))
+            concerned.push_back(w);
+    }
+    if (!concerned.empty())
+        throw zandrel::Error(jet::withVisibleNul("'" + file + "' is damaged: ") + jet::describeWarnings(concerned) +
+                             ".");
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cli/cli.h"
+#include "jet/types.h"
 #include "jet/writer.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -20,7 +21,83 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message)
 {
-    throw zandrel::Error(message);
+    throw zandrel::Error(jet::withVisibleNul(message));
+}
+
+// The input with each byte that is not part of well-formed UTF-8 written
+// as the JSON escape \uDCxx: the parser then reads it as an unpaired
+// surrogate U+DC80..U+DCFF, and the cell holding it can be named (the parser
+// alone gives only an offset).
+std::string escapeBadUtf8(const std::string& in)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t len = 0;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            len = 1;
+        } else {
+            std::size_t need = 0;
+            unsigned char lo = 0x80, hi = 0xBF; // the second byte's range
+            if (b >= 0xC2 && b <= 0xDF)
+                need = 1;
+            else if (b >= 0xE0 && b <= 0xEF)
+                need = 2, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+            else if (b >= 0xF0 && b <= 0xF4)
+                need = 3, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+            bool ok = need > 0 && i + need < n && p[i + 1] >= lo && p[i + 1] <= hi;
+            for (std::size_t k = 2; ok && k <= need; ++k)
+                ok = (p[i + k] & 0xC0) == 0x80;
+            len = ok ? need + 1 : 0;
+        }
+        if (len == 0) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            out += "\\uDC";
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+            ++i;
+        } else {
+            out.append(in, i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+// Text that is not valid Unicode.
+class BadText : public zandrel::Error {
+public:
+    using zandrel::Error::Error;
+};
+
+// How to tell the input's own unpaired surrogates from bytes escaped by
+// escapeBadUtf8.
+struct Input {
+    bool bytesEscaped = false;
+};
+
+// The UTF-8 of text that must be valid Unicode, where says which cell or
+// name it is. Qt would turn an unpaired surrogate into "?" without a word.
+std::string utf8Of(const Input& in, const QString& text, const std::string& where, const char* what)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (!QChar::isSurrogate(u))
+            continue;
+        char detail[64];
+        if (in.bytesEscaped && u >= 0xDC80 && u <= 0xDCFF)
+            std::snprintf(detail, sizeof detail, "is not valid UTF-8 (byte 0x%02X)", unsigned(u - 0xDC00));
+        else
+            std::snprintf(detail, sizeof detail, "holds the unpaired surrogate U+%04X", unsigned(u));
+        throw BadText(jet::withVisibleNul(where + ": " + what + " " + detail + "."));
+    }
+    return text.toStdString();
 }
 
 std::string tableWhere(const std::string& table)
@@ -62,7 +139,7 @@ std::optional<jet::OleDate> parseDate(const QString& text)
     return jet::OleDate{dayNumber < 0 ? dayNumber - fraction : dayNumber + fraction};
 }
 
-jet::Cell toCell(const QJsonValue& v, jet::ColumnType type, const std::string& where)
+jet::Cell toCell(const Input& in, const QJsonValue& v, jet::ColumnType type, const std::string& where)
 {
     using jet::ColumnType;
     if (v.isNull())
@@ -96,25 +173,25 @@ jet::Cell toCell(const QJsonValue& v, jet::ColumnType type, const std::string& w
     default:
         if (!v.isString())
             wrong("text");
-        return v.toString().toStdString();
+        return utf8Of(in, v.toString(), where, "the text");
     }
 }
 
-std::string nameOf(const QJsonValue& v, const std::string& where)
+std::string nameOf(const Input& in, const QJsonValue& v, const std::string& where)
 {
     if (!v.isString())
         fail(where + ": \"name\" must be a string.");
-    return v.toString().toStdString();
+    return utf8Of(in, v.toString(), where, "the name");
 }
 
-jet::ColumnDef toColumn(const QJsonValue& v, const std::string& table, std::size_t index)
+jet::ColumnDef toColumn(const Input& in, const QJsonValue& v, const std::string& table, std::size_t index)
 {
     const std::string at = tableWhere(table) + ", column " + std::to_string(index + 1);
     if (!v.isObject())
         fail(at + ": expected an object with \"name\" and \"type\".");
     const QJsonObject o = v.toObject();
     jet::ColumnDef c;
-    c.name = nameOf(o.value("name"), at);
+    c.name = nameOf(in, o.value("name"), at);
     const std::string where = tableWhere(table) + ", column '" + c.name + "'";
     const QJsonValue type = o.value("type");
     const auto parsed = type.isString() ? jet::typeFromName(type.toString().toStdString()) : std::nullopt;
@@ -141,20 +218,20 @@ jet::ColumnDef toColumn(const QJsonValue& v, const std::string& table, std::size
     return c;
 }
 
-jet::TableData toTable(const QJsonValue& v, std::size_t index)
+jet::TableData toTable(const Input& in, const QJsonValue& v, std::size_t index)
 {
     const std::string at = "Table " + std::to_string(index + 1);
     if (!v.isObject())
         fail(at + ": expected an object with \"name\", \"columns\" and \"rows\".");
     const QJsonObject o = v.toObject();
     jet::TableData t;
-    t.name = nameOf(o.value("name"), at);
+    t.name = nameOf(in, o.value("name"), at);
     const std::string where = tableWhere(t.name);
     if (!o.value("columns").isArray())
         fail(where + ": \"columns\" must be an array.");
     const QJsonArray columns = o.value("columns").toArray();
     for (qsizetype i = 0; i < columns.size(); ++i)
-        t.columns.push_back(toColumn(columns[i], t.name, std::size_t(i)));
+        t.columns.push_back(toColumn(in, columns[i], t.name, std::size_t(i)));
     if (!o.value("rows").isArray())
         fail(where + ": \"rows\" must be an array.");
     const QJsonArray rows = o.value("rows").toArray();
@@ -171,7 +248,7 @@ jet::TableData toTable(const QJsonValue& v, std::size_t index)
         row.reserve(t.columns.size());
         for (qsizetype c = 0; c < values.size(); ++c) {
             const jet::ColumnDef& col = t.columns[std::size_t(c)];
-            row.push_back(toCell(values[c], col.type, rowWhere + ", column '" + col.name + "'"));
+            row.push_back(toCell(in, values[c], col.type, rowWhere + ", column '" + col.name + "'"));
         }
     }
     return t;
@@ -194,18 +271,37 @@ int run(const cli::Invocation& inv)
     if (!bytes)
         fail("Could not read '" + input + "': " + std::strerror(error) + ".");
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())),
-                                                      &parseError);
-    if (doc.isNull())
+    QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), &parseError);
+    const auto notJson = [&] {
         fail("'" + input + "' is not valid JSON: " + parseError.errorString().toStdString() + " at offset " +
              std::to_string(parseError.offset) + ".");
-    if (!doc.isObject() || !doc.object().value("tables").isArray())
-        fail("'" + input + "' holds no \"tables\" array.");
-    const QJsonArray tables = doc.object().value("tables").toArray();
+    };
+    Input in;
+    if (doc.isNull() && parseError.error == QJsonParseError::IllegalUTF8String) {
+        QJsonParseError escapedError;
+        doc = QJsonDocument::fromJson(QByteArray::fromStdString(escapeBadUtf8(*bytes)), &escapedError);
+        in.bytesEscaped = true;
+    }
+    if (doc.isNull())
+        notJson();
     std::vector<jet::TableData> data;
-    data.reserve(std::size_t(tables.size()));
-    for (qsizetype i = 0; i < tables.size(); ++i)
-        data.push_back(toTable(tables[i], std::size_t(i)));
+    try {
+        if (!doc.isObject() || !doc.object().value("tables").isArray())
+            fail("'" + input + "' holds no \"tables\" array.");
+        const QJsonArray tables = doc.object().value("tables").toArray();
+        data.reserve(std::size_t(tables.size()));
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            data.push_back(toTable(in, tables[i], std::size_t(i)));
+    } catch (const BadText&) {
+        throw;
+    } catch (const zandrel::Error&) {
+        if (in.bytesEscaped) // the bad bytes are in a key, where they make other faults
+            notJson();
+        throw;
+    }
+    if (in.bytesEscaped) // somewhere nothing is read from
+        notJson();
     jet::writeDatabase(output, data, password);
     return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "authoring/demo_installation.h"
 #include "cli/cli.h"
-#include "cli/music_program.h"
 #include "platform/error.h"
 
 namespace {
@@ -30,7 +29,8 @@ int run(const cli::Invocation& inv)
         movies.path().toStdString(), options, [](size_t done, size_t total) {
             std::cerr << "\rMaking movie " << done << " of " << total << (done == total ? "\n" : "") << std::flush;
         });
-    cli::chooseMusicProgram(manifest, music);
+    if (music)
+        manifest.musicProgram = *music; // no music program unless one is asked for
     authoring::packInstallation(manifest, args[0]);
     std::cout << "Demo installation with " << manifest.entries.size() << " entries written to " << args[0]
               << " (database password \"" << manifest.password << "\").\n";

@@ -90,7 +90,8 @@ int run(const cli::Invocation& inv)
     std::int64_t totalBytes = 0;
     for (const auto& entry : entries) {
         if (!entry.RefNo) {
-            failures.push_back("entry " + entry.ID + ": RefNo '" + entry.RefNoText + "' is not a valid integer value");
+            failures.push_back(zandrel::withVisibleNul("entry " + entry.ID + ": RefNo '" + entry.RefNoText
+                                                       + "' is not a valid integer value"));
             continue;
         }
         if (!seen.insert(*entry.RefNo).second)
@@ -107,6 +108,8 @@ int run(const cli::Invocation& inv)
         throw zandrel::Error("Cannot create the directory \"" + outDir.string() + "\""
                              + (ec ? ": " + ec.message() : std::string()));
 
+    // OUTDIR may be Data itself, or hold links to containers: none is ever written over.
+    const zandrel::media::FileSet containers = cli::catalogueContainers(locations);
     ProgressBar progress(jobs.size(), totalBytes);
     std::size_t done = 0, exported = 0;
     std::int64_t bytes = 0;
@@ -123,7 +126,8 @@ int run(const cli::Invocation& inv)
             problem = cli::openMediaLocation(*job.location, source);
             if (problem.empty()) {
                 const std::int64_t length = source.length();
-                const auto status = zandrel::media::saveMediaItem(source, (outDir / (refNo + ".swf")).string());
+                const auto status
+                    = zandrel::media::saveMediaItem(source, (outDir / (refNo + ".swf")).string(), containers);
                 if (status.ok()) {
                     ++exported;
                     bytes += length;
@@ -133,8 +137,8 @@ int run(const cli::Invocation& inv)
             }
         }
         if (!problem.empty())
-            failures.push_back("RefNo " + refNo + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": "
-                               + problem);
+            failures.push_back(zandrel::withVisibleNul("RefNo " + refNo
+                + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": " + problem));
         progress.update(++done, bytes);
     }
     progress.update(done, bytes, true);

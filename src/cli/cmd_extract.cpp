@@ -32,12 +32,17 @@ int run(const cli::Invocation& inv)
         throw zandrel::Error("RefNo " + std::to_string(refNo) + ": the catalogue has no media location for it");
     const std::string where = "RefNo " + std::to_string(refNo) + " (container \"" + row->SerialNo + "\"): ";
 
+    // No container is ever written over, whatever name it goes by.
+    const zandrel::media::FileSet containers = cli::catalogueContainers(zandrel::ListMediaLocations());
+    if (toStdout && containers.holds(STDOUT_FILENO))
+        throw zandrel::Error(where + "refusing to write standard output: it is a container of the catalogue");
+
     zandrel::media::MediaSource source;
     if (const std::string problem = cli::openMediaLocation(*row, source); !problem.empty())
         throw zandrel::Error(where + problem);
     const zandrel::media::MediaStatus status = toStdout
         ? source.copyTo(STDOUT_FILENO, "standard output")
-        : zandrel::media::saveMediaItem(source, *output);
+        : zandrel::media::saveMediaItem(source, *output, containers);
     if (!status.ok())
         throw zandrel::Error(where + status.message());
     return 0;

@@ -1,11 +1,10 @@
-// pack: an installation (catalogue database, containers, settings and the
-// background-music program) from a manifest of classes, paths, entries and
-// their movies.
+// pack: an installation (catalogue database, containers, settings and, when
+// asked for, a music program as Data/Playsound.exe) from a manifest of
+// classes, paths, entries and their movies.
 #include <iostream>
 
 #include "authoring/installation_builder.h"
 #include "cli/cli.h"
-#include "cli/music_program.h"
 
 namespace {
 
@@ -17,7 +16,8 @@ int run(const cli::Invocation& inv)
     if (args.size() != 2)
         throw cli::UsageError("pack needs MANIFEST.json and OUTDIR");
     authoring::Manifest manifest = authoring::readManifest(args[0]);
-    cli::chooseMusicProgram(manifest, music);
+    if (music)
+        manifest.musicProgram = *music; // no music program unless one is asked for
     authoring::packInstallation(manifest, args[1]);
     std::cout << "Packed " << manifest.entries.size() << (manifest.entries.size() == 1 ? " entry" : " entries")
               << " into " << args[1] << ".\n";

@@ -1,10 +1,12 @@
-// search: the entries whose caption or keywords contain a keyword.
+// search: the entries whose caption or keywords contain a keyword; with
+// --fuzzy, followed by the ones found through the search keys.
 #include <iostream>
 
 #include "cli/cli.h"
 #include "cli/json_writer.h"
 #include "data/catalog_model.h"
 #include "data/database.h"
+#include "data/search_index.h"
 #include "data/text_values.h"
 
 namespace {
@@ -13,6 +15,7 @@ int run(const cli::Invocation& inv)
 {
     std::vector<std::string> args = inv.args;
     const bool json = cli::takeFlag(args, "--json");
+    const bool fuzzy = cli::takeFlag(args, "--fuzzy");
     cli::rejectUnknownOptions(args);
     if (!args.empty() && args.front() == "--")
         args.erase(args.begin());
@@ -25,7 +28,12 @@ int run(const cli::Invocation& inv)
 
     zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
     std::vector<zandrel::SearchItem> items;
-    zandrel::FillSearchList(items, keyword);
+    if (fuzzy) {
+        zandrel::SearchKeyIndex keys;
+        zandrel::FillFuzzySearchList(items, keyword, zandrel::dmeDatabase.ADOQuery1, keys);
+    } else {
+        zandrel::FillSearchList(items, keyword);
+    }
     if (json) {
         cli::JsonWriter writer(std::cout);
         writer.beginArray();
@@ -52,7 +60,8 @@ int run(const cli::Invocation& inv)
 
 ZANDREL_CLI_COMMAND(cli::Command{
     "search",
-    "search KEYWORD [--json]",
-    "List the entries whose caption or keywords contain KEYWORD, in catalogue order",
+    "search KEYWORD [--fuzzy] [--json]",
+    "List the entries whose caption or keywords contain KEYWORD, in catalogue order; --fuzzy adds those "
+    "whose pinyin, initials, simplified or folded text does",
     run,
 });

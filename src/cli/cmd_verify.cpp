@@ -1,5 +1,6 @@
 // verify: every media location and every entry's reference number checked
-// against the containers.
+// against the containers, and the catalogue's tables against the row counts
+// and the table list the file keeps.
 #include <iostream>
 #include <optional>
 #include <set>
@@ -55,6 +56,10 @@ int run(const cli::Invocation& inv)
                                 "entry " + entry.ID + ": the catalogue has no media location for its RefNo"});
     }
     const std::size_t checked = locations.size() + entries.size();
+    // The data module has said so on standard error already; here it is a
+    // problem like any other.
+    const std::vector<jet::IntegrityWarning>& damaged = zandrel::dmeDatabase.ADOConnection1.warnings();
+    const std::size_t problemCount = problems.size() + damaged.size();
 
     if (json) {
         cli::JsonWriter writer(std::cout);
@@ -80,9 +85,27 @@ int run(const cli::Invocation& inv)
             writer.endObject();
         }
         writer.endArray();
+        if (!damaged.empty()) {
+            writer.key("catalogue");
+            writer.beginArray();
+            for (const jet::IntegrityWarning& w : damaged) {
+                writer.beginObject();
+                writer.key("table");
+                if (w.table.empty())
+                    writer.null();
+                else
+                    writer.value(w.table);
+                writer.key("problem");
+                writer.value(w.text);
+                writer.endObject();
+            }
+            writer.endArray();
+        }
         writer.endObject();
         std::cout << '\n';
     } else {
+        for (const jet::IntegrityWarning& w : damaged)
+            std::cout << "Catalogue: " << w.text << '\n';
         for (const Problem& p : problems) {
             std::cout << "RefNo " << (p.refNo ? std::to_string(*p.refNo) : "'" + p.refNoText + "'");
             if (p.serial)
@@ -90,12 +113,11 @@ int run(const cli::Invocation& inv)
             std::cout << ": " << p.text << '\n';
         }
         std::cout << "Checked " << locations.size() << " media locations and " << entries.size() << " entries: "
-                  << (problems.empty() ? std::string("no problems")
-                                       : std::to_string(problems.size())
-                                             + (problems.size() == 1 ? " problem" : " problems"))
+                  << (problemCount == 0 ? std::string("no problems")
+                                        : std::to_string(problemCount) + (problemCount == 1 ? " problem" : " problems"))
                   << ".\n";
     }
-    return problems.empty() ? 0 : 1;
+    return problemCount == 0 ? 0 : 1;
 }
 
 } // namespace

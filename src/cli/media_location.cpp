@@ -4,6 +4,9 @@
 #include "data/text_values.h"
 #include "media/file_access.h"
 #include "platform/error.h"
+#include "platform/paths.h"
+
+#include <set>
 
 namespace cli {
 
@@ -33,8 +36,26 @@ std::string openMediaLocation(const zandrel::MediaLocationRow& row, zandrel::med
     } catch (const zandrel::Error& e) {
         return e.what();
     }
-    const zandrel::media::MediaStatus status = zandrel::media::MediaSource::open(path, *row.BeginP, *row.EndP, source);
+    // Only containers inside the installation: Data/ may hold links leading out of it.
+    const zandrel::media::MediaStatus status
+        = zandrel::media::MediaSource::open(path, *row.BeginP, *row.EndP, source, zandrel::ExeDir);
     return status.ok() ? std::string() : status.message();
+}
+
+zandrel::media::FileSet catalogueContainers(const std::vector<zandrel::MediaLocationRow>& rows)
+{
+    zandrel::media::FileSet containers;
+    std::set<std::string> seen;
+    for (const auto& row : rows) {
+        if (!seen.insert(row.SerialNo).second)
+            continue;
+        try {
+            containers.add(zandrel::media::containerPath(row.SerialNo));
+        } catch (const zandrel::Error&) {
+            // A name that is refused is never read, nor written.
+        }
+    }
+    return containers;
 }
 
 std::int32_t parseRefNo(const std::string& text)

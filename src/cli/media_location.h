@@ -10,10 +10,14 @@
 
 namespace cli {
 
-// Opens the item a media row points at. Empty on success, otherwise what is
-// wrong (unreadable numbers, a refused container name, a missing container,
-// a range beyond it, ...).
+// Opens the item a media row points at, from a container inside the
+// installation only. Empty on success, otherwise what is wrong (unreadable
+// numbers, a refused container name, a missing container or one leading
+// out of the installation, a range beyond it, ...).
 std::string openMediaLocation(const zandrel::MediaLocationRow& row, zandrel::media::MediaSource& source);
+
+// The containers the rows point into, never to be written over.
+zandrel::media::FileSet catalogueContainers(const std::vector<zandrel::MediaLocationRow>& rows);
 
 // A reference number given on the command line; throws UsageError.
 std::int32_t parseRefNo(const std::string& text);

@@ -2,11 +2,14 @@
 
 #include "data/text_values.h"
 #include "jet/reader.h"
+#include "platform/careful_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -97,7 +100,22 @@ void CatalogConnection::open()
     if (settings_->loginPrompt)
         throw Error("The catalogue database cannot ask for a log-in.");
     // Reading the whole file at once takes no lock on it (ShareMode::DenyNone).
-    std::unique_ptr<jet::Database> database = jet::Database::open(settings_->dataSource(), settings_->password);
+    const std::filesystem::path file = settings_->dataSource();
+    // Only the installation's own database, not one it links to elsewhere.
+    // Anything else wrong with the file the reader names in its own words.
+    platform::FileProblem problem;
+    const int fd = platform::openRegularFile(file.string(), settings_->installDir, &problem);
+    if (fd >= 0)
+        ::close(fd);
+    else if (problem.kind == platform::FileProblem::Outside)
+        throw Error("Refusing the catalogue \"" + file.string() + "\": " + problem.reason());
+    std::unique_ptr<jet::Database> database = jet::Database::open(file, settings_->password);
+    // Rows may be missing, or only a count be stale: the catalogue is shown
+    // as far as it could be read, and the user told which tables to doubt.
+    if (!database->warnings().empty())
+        std::fprintf(stderr, "%s: '%s' may be damaged: %s.\n", program_invocation_short_name,
+                     jet::withVisibleNul(file.string()).c_str(),
+                     jet::describeWarnings(database->warnings()).c_str());
     createIndexes(database->sqlite());
     database_ = std::move(database);
     ++generation_;
@@ -115,10 +133,16 @@ sqlite3* CatalogConnection::handle() const noexcept
     return database_ ? database_->sqlite() : nullptr;
 }
 
+const std::vector<jet::IntegrityWarning>& CatalogConnection::warnings() const noexcept
+{
+    static const std::vector<jet::IntegrityWarning> none;
+    return database_ ? database_->warnings() : none;
+}
+
 sqlite3_stmt* CatalogConnection::prepare(const std::string& sql)
 {
     if (!database_)
-        throw Error("The catalogue database is not open.");
+        throw Error(ErrorCode::DatabaseNotOpen, {}, "The catalogue database is not open.");
     for (const auto& p : statements_) {
         if (p->sql == sql)
             return p->statement;
@@ -132,7 +156,7 @@ sqlite3_stmt* CatalogConnection::prepare(const std::string& sql)
     prepared->sql = sql;
     if (sqlite3_prepare_v2(handle(), sql.c_str(), static_cast<int>(sql.size()), &prepared->statement, nullptr) !=
         SQLITE_OK)
-        throw Error(sqlite3_errmsg(handle()));
+        throw Error(ErrorCode::QueryFailed, {sqlite3_errmsg(handle())}, sqlite3_errmsg(handle()));
     statements_.push_back(std::move(prepared));
     return statements_.back()->statement;
 }
@@ -205,7 +229,7 @@ void CatalogQuery::step()
     if (rc != SQLITE_DONE) {
         const std::string message = sqlite3_errmsg(connection_.handle());
         close();
-        throw Error(message);
+        throw Error(ErrorCode::QueryFailed, {message}, message);
     }
 }
 
@@ -259,13 +283,16 @@ std::int32_t CatalogQuery::fieldAsInteger(std::string_view name) const
     case SQLITE_INTEGER: {
         const sqlite3_int64 value = sqlite3_column_int64(statement_, i);
         if (value < INT32_MIN || value > INT32_MAX)
-            throw Error("'" + std::to_string(value) + "' is not a valid integer value");
+            throw Error(ErrorCode::NotAnInteger, {std::to_string(value)},
+                        "'" + std::to_string(value) + "' is not a valid integer value");
         return static_cast<std::int32_t>(value);
     }
     case SQLITE_FLOAT: {
         const double value = std::round(sqlite3_column_double(statement_, i));
-        if (!(value >= INT32_MIN && value <= INT32_MAX))
-            throw Error("'" + realText(sqlite3_column_double(statement_, i)) + "' is not a valid integer value");
+        if (!(value >= INT32_MIN && value <= INT32_MAX)) {
+            const std::string text = realText(sqlite3_column_double(statement_, i));
+            throw Error(ErrorCode::NotAnInteger, {text}, "'" + text + "' is not a valid integer value");
+        }
         return static_cast<std::int32_t>(value);
     }
     default:

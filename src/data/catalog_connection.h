@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "jet/types.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -51,11 +53,17 @@ public:
     bool connected() const noexcept { return database_ != nullptr; }
     // Reads the catalogue file; throws zandrel::Error with the engine's
     // message (missing file, wrong password, damaged file) and stays closed.
+    // A file whose tables do not add up (rows or a table missing, or only a
+    // stale row count) still opens, with one line on standard error naming
+    // the tables; warnings() then lists them.
     void open();
     void close();
 
     // The open database; nullptr when closed.
     sqlite3* handle() const noexcept;
+    // What the open catalogue file says it holds but its pages do not bear
+    // out; empty when closed or sound.
+    const std::vector<jet::IntegrityWarning>& warnings() const noexcept;
 
     // A compiled statement for sql, reused while the connection stays open,
     // since the class tree runs the same statement once per class.
@@ -82,6 +90,8 @@ public:
     ~CatalogQuery();
     CatalogQuery(const CatalogQuery&) = delete;
     CatalogQuery& operator=(const CatalogQuery&) = delete;
+
+    CatalogConnection& connection() const noexcept { return connection_; }
 
     // Ends the current result, if any.
     void close();

@@ -4,6 +4,11 @@
 #include "data/key_caption_list.h"
 #include "data/text_values.h"
 
+#include "platform/error.h"
+
+#include <cstdio>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,10 +16,22 @@ namespace zandrel {
 
 const char* const CatalogRootCaption = "所有币种";
 
+std::optional<std::int32_t> LeftOutEntries::refNo(std::string_view id, std::string_view text)
+{
+    try {
+        return StrToInt(text);
+    } catch (const Error& e) {
+        if (reported_.emplace(id).second)
+            std::fprintf(stderr, "Entry ID %.*s is left out of the catalogue: its RefNo %s\n", int(id.size()), id.data(),
+                         e.what());
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 // An entry's caption as the tree and the list show it.
-std::string bracketed(const std::string& caption)
+std::string bracketed(std::string_view caption)
 {
     std::string text;
     text.reserve(caption.size() + 2);
@@ -22,6 +39,23 @@ std::string bracketed(const std::string& caption)
     text += caption;
     text += ']';
     return text;
+}
+
+void addEntryNodes(const std::string& classKey, CatalogNode& classNode, LeftOutEntries& leftOut)
+{
+    KeyCaptionList captions;
+    KeyCaptionList references;
+    LoadEntriesForClass(classKey, captions, references);
+    for (const KeyCaptionList::Line& line : captions.lines()) {
+        const std::optional<std::int32_t> refNo = leftOut.refNo(line.name, references.value(line.name));
+        if (!refNo)
+            continue;
+        CatalogNode node;
+        node.kind = CatalogNode::Kind::Entry;
+        node.refNo = *refNo;
+        node.caption = bracketed(line.value);
+        classNode.children.push_back(std::move(node));
+    }
 }
 
 // For each key of the parent level, the lines of the next level whose key
@@ -66,15 +100,15 @@ CatalogNode& addClassNode(CatalogNode& parent, const KeyCaptionList::Line& line)
 // Adds the classes below parentKey from levels[depth] on, each followed by
 // its own entries, as the levels nest.
 void addClassLevel(CatalogNode& parent, const std::string& parentKey, const std::vector<ChildIndex>& levels,
-                   std::size_t depth)
+                   std::size_t depth, LeftOutEntries& leftOut)
 {
     const ChildIndex& level = levels[depth];
     for (const std::size_t i : level.of(parentKey)) {
         const KeyCaptionList::Line& line = level.list()[i];
         CatalogNode& node = addClassNode(parent, line);
         if (depth + 1 < levels.size())
-            addClassLevel(node, line.name, levels, depth + 1);
-        AddEntryNodes(line.name, node);
+            addClassLevel(node, line.name, levels, depth + 1, leftOut);
+        addEntryNodes(line.name, node, leftOut);
     }
 }
 
@@ -99,25 +133,18 @@ void BuildCatalogTree(CatalogNode& tree)
     below.emplace_back(level2);
     below.emplace_back(level3);
     below.emplace_back(level4);
+    LeftOutEntries leftOut;
     for (std::size_t i = 0; i < level1.size(); ++i) {
         CatalogNode& node = addClassNode(tree, level1[i]);
-        addClassLevel(node, level1[i].name, below, 0);
-        AddEntryNodes(level1[i].name, node);
+        addClassLevel(node, level1[i].name, below, 0, leftOut);
+        addEntryNodes(level1[i].name, node, leftOut);
     }
 }
 
 void AddEntryNodes(const std::string& classKey, CatalogNode& classNode)
 {
-    KeyCaptionList captions;
-    KeyCaptionList references;
-    LoadEntriesForClass(classKey, captions, references);
-    for (const KeyCaptionList::Line& line : captions.lines()) {
-        CatalogNode node;
-        node.kind = CatalogNode::Kind::Entry;
-        node.refNo = StrToInt(references.value(line.name));
-        node.caption = bracketed(line.value);
-        classNode.children.push_back(std::move(node));
-    }
+    LeftOutEntries leftOut;
+    addEntryNodes(classKey, classNode, leftOut);
 }
 
 void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
@@ -127,8 +154,20 @@ void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
     KeyCaptionList references;
     SearchEntries(keyword, captions, references);
     list.reserve(captions.size());
-    for (const KeyCaptionList::Line& line : captions.lines())
-        list.push_back(SearchItem{bracketed(line.value), StrToInt(references.value(line.name))});
+    LeftOutEntries leftOut;
+    for (const KeyCaptionList::Line& line : captions.lines()) {
+        if (std::optional<SearchItem> item = MakeSearchItem(line.name, line.value, references.value(line.name), leftOut))
+            list.push_back(std::move(*item));
+    }
+}
+
+std::optional<SearchItem> MakeSearchItem(std::string_view id, std::string_view caption, std::string_view refNo,
+                                         LeftOutEntries& leftOut)
+{
+    const std::optional<std::int32_t> number = leftOut.refNo(id, refNo);
+    if (!number)
+        return std::nullopt;
+    return SearchItem{bracketed(caption), *number};
 }
 
 } // namespace zandrel

@@ -35,6 +35,8 @@ const char* const SearchSql =
     "SELECT * FROM EntityData WHERE Caption LIKE '%' || :Keyword || '%' OR Keywords LIKE '%' || :Keyword || '%' "
     "ORDER BY EntityData.rowid";
 
+const char* const AllEntriesSql = "SELECT * FROM EntityData ORDER BY EntityData.rowid";
+
 void loadClassLevel(int level, KeyCaptionList& list)
 {
     CatalogQuery& query = dmeDatabase.ADOQuery1;
@@ -132,12 +134,34 @@ void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, 
 
 void SearchEntries(const std::string& keyword, KeyCaptionList& captions, KeyCaptionList& references)
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
+    SearchEntries(dmeDatabase.ADOQuery1, keyword, captions, references);
+}
+
+void SearchEntries(CatalogQuery& query, const std::string& keyword, KeyCaptionList& captions,
+                   KeyCaptionList& references)
+{
     query.close();
     query.setSql(SearchSql);
     query.setParameter("Keyword", keyword);
     query.open();
     readEntryRows(query, captions, references);
+}
+
+void ReadEntryTexts(CatalogQuery& query, const std::function<void(EntryText&)>& row)
+{
+    query.close();
+    query.setSql(AllEntriesSql);
+    query.open();
+    EntryText entry;
+    while (!query.eof()) {
+        entry.id = TrimText(query.fieldAsText("ID"));
+        entry.caption = TrimText(query.fieldAsText("Caption"));
+        entry.keywords = TrimText(query.fieldAsText("Keywords"));
+        entry.refNo = TrimText(query.fieldAsText("RefNo"));
+        row(entry);
+        query.next();
+    }
+    query.close();
 }
 
 void ParseClassKey(std::string_view key, std::int32_t& c1, std::int32_t& c2, std::int32_t& c3, std::int32_t& c4)

@@ -1,14 +1,18 @@
 #pragma once
 // Every read of the catalogue. Each routine runs one statement on
-// dmeDatabase.ADOQuery1 and copies what it needs into the caller's lists or
-// output values. Rows come in the order the catalogue file stores them.
+// dmeDatabase.ADOQuery1 (or on the query it is given) and copies what it
+// needs into the caller's lists or output values. Rows come in the order
+// the catalogue file stores them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "data/key_caption_list.h"
 
 namespace zandrel {
+
+class CatalogQuery;
 
 // The container file and byte range of media item RefNo. True when the
 // query ran; the outputs are written only when a row exists (the first one
@@ -31,6 +35,22 @@ void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, 
 // their LIKE meaning; letter case of ASCII letters is ignored). Same lists
 // and errors as LoadEntriesForClass.
 void SearchEntries(const std::string& keyword, KeyCaptionList& captions, KeyCaptionList& references);
+// The same on the given query.
+void SearchEntries(CatalogQuery& query, const std::string& keyword, KeyCaptionList& captions,
+                   KeyCaptionList& references);
+
+// One entry's texts, each trimmed as the lists above have them.
+struct EntryText {
+    std::string id;
+    std::string caption;
+    std::string keywords;
+    std::string refNo;
+};
+
+// Every entry in stored order, one call of row each (row may take the
+// texts: each row's are read anew). Errors reach the caller; the rows
+// passed before them stay passed.
+void ReadEntryTexts(CatalogQuery& query, const std::function<void(EntryText&)>& row);
 
 // Splits a class key "c1#c2#c3#c4" into its levels; a level is set only
 // when its piece is present. Throws zandrel::Error

@@ -46,11 +46,14 @@ std::int32_t StrToInt(std::string_view text)
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     const bool allDigits = !digits.empty() && digits.front() != '-' && digits.front() != '+' &&
                            end == digits.data() + digits.size();
+    const auto invalid = [&] {
+        return Error(ErrorCode::NotAnInteger, {std::string(text)}, "'" + std::string(text) + "' is not a valid integer value");
+    };
     if (ec != std::errc() || !allDigits)
-        throw Error("'" + std::string(text) + "' is not a valid integer value");
+        throw invalid();
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value < INT32_MIN || value > INT32_MAX)
-        throw Error("'" + std::string(text) + "' is not a valid integer value");
+        throw invalid();
     return static_cast<std::int32_t>(value);
 }
 

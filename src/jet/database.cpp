@@ -58,6 +58,7 @@ const char* declaredType(ColumnType type)
 struct Database::Impl {
     std::unique_ptr<sqlite3, SqliteCloser> db;
     std::vector<TableSchema> tables;
+    std::vector<IntegrityWarning> warnings;
 };
 
 Database::Database() : d(std::make_unique<Impl>()) {}
@@ -78,7 +79,7 @@ std::unique_ptr<Database> Database::load(Reader& reader)
         throw Error("Could not create the in-memory database.");
     sqlite3* db = raw;
     auto fail = [&](const std::string& what) {
-        throw Error(what + ": " + sqlite3_errmsg(db) + ".");
+        throw Error(zandrel::ErrorCode::DatabaseEngine, {sqlite3_errmsg(db)}, what + ": " + sqlite3_errmsg(db) + ".");
     };
     auto exec = [&](const std::string& sql, const std::string& what) {
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -124,6 +125,7 @@ std::unique_ptr<Database> Database::load(Reader& reader)
     }
     exec("COMMIT", "Could not finish copying the database");
     database->d->tables = reader.tables();
+    database->d->warnings = reader.warnings();
     return database;
 }
 
@@ -135,6 +137,11 @@ sqlite3* Database::sqlite() const noexcept
 const std::vector<TableSchema>& Database::tables() const noexcept
 {
     return d->tables;
+}
+
+const std::vector<IntegrityWarning>& Database::warnings() const noexcept
+{
+    return d->warnings;
 }
 
 } // namespace jet

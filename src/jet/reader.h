@@ -49,6 +49,12 @@ public:
     // User tables in catalogue order.
     const std::vector<TableSchema>& tables() const noexcept;
 
+    // Tables whose rows do not add up to the count their definition keeps
+    // (rows lost, or only a stale count), and table definitions the
+    // catalogue does not list; found when the file is opened. Empty for a
+    // sound file.
+    const std::vector<IntegrityWarning>& warnings() const noexcept;
+
     // Calls onRow for every row of tables()[table], in stored order. The
     // vector (one Value per column) is reused between calls. Throws
     // jet::Error when the table's pages are damaged.
@@ -64,7 +70,10 @@ class Database {
 public:
     // Throws jet::Error: "Could not find file '<path>'." for a missing file,
     // "Not a valid password." for a wrong password, and a message naming the
-    // file and the fault for anything that is not a readable Jet file.
+    // file and the fault for anything that is not a readable Jet file. A
+    // pipe, device or socket is refused before it is opened for reading, and
+    // the header is checked before the rest of the file is read: a file
+    // larger than any Jet database (layout::MaxFileSize) is never read.
     // password is UTF-8 and compared case-sensitively with the stored one.
     static std::unique_ptr<Database> open(const std::filesystem::path& file, const std::string& password);
     // Copies every table of an opened reader.
@@ -80,6 +89,9 @@ public:
 
     // User tables in catalogue order, with their Jet column types.
     const std::vector<TableSchema>& tables() const noexcept;
+
+    // The reader's warnings: the database opened, but may lack rows or tables.
+    const std::vector<IntegrityWarning>& warnings() const noexcept;
 
 private:
     Database();

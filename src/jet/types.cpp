@@ -33,6 +33,14 @@ std::string_view typeName(ColumnType type)
     return "unknown";
 }
 
+std::string describeWarnings(const std::vector<IntegrityWarning>& warnings)
+{
+    std::string out;
+    for (const IntegrityWarning& w : warnings)
+        out += (out.empty() ? "" : "; ") + w.text;
+    return out;
+}
+
 std::optional<ColumnType> typeFromName(std::string_view name)
 {
     for (const auto& [t, n] : Names)

@@ -11,11 +11,25 @@
 
 namespace jet {
 
+// For messages that are not errors (warnings): see zandrel::withVisibleNul.
+using zandrel::withVisibleNul;
+
 // Failures opening, reading or writing a Jet file; the message names the file.
 class Error : public zandrel::Error {
 public:
     using zandrel::Error::Error;
 };
+
+// Something a file says it holds that its pages do not bear out: rows
+// missing from a table or a table missing from the catalogue. The file
+// opened, and what could be read was read.
+struct IntegrityWarning {
+    std::string table; // the table concerned; empty when no name for it is left
+    std::string text;  // e.g. "table 'Entities' holds 59 rows, but its definition counts 61"
+};
+
+// The warnings as one clause: their texts joined by "; ".
+std::string describeWarnings(const std::vector<IntegrityWarning>& warnings);
 
 // Jet 4.0 column types, by their on-disk type codes.
 enum class ColumnType : std::uint8_t {

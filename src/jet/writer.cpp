@@ -10,6 +10,7 @@
 #include <set>
 
 #include "jet/header.h"
+#include "jet/layout.h"
 #include "jet/utf16.h"
 #include "jet/writer_pages.h"
 #include "platform/atomic_file.h"
@@ -486,9 +487,9 @@ std::vector<std::uint8_t> buildTdef(const Table& t)
     d[0] = 0x02;
     d[1] = 0x01;
     put32(&d[12], Magic);
-    put32(&d[16], t.rows);
+    put32(&d[layout::TdefRowCountOffset], t.rows);
     d[24] = 0x01;
-    d[40] = t.system ? 0x53 : 0x4E;
+    d[layout::TdefTableTypeOffset] = t.system ? layout::SystemTable : layout::UserTable;
     const auto ncols = static_cast<std::uint32_t>(t.columns.size());
     put16(&d[41], ncols);
     put16(&d[43], t.varCount);
@@ -760,7 +761,7 @@ std::vector<std::uint8_t> buildFile(const std::vector<TableData>& input, const s
     std::size_t at = globalMap.reserve(freePages.size(), pg, row);
     std::memcpy(globalMap.bytes().data() + at, freePages.data(), freePages.size());
     globalMap.reserve(MapRowSize, pg, row);
-    std::memcpy(page(1), globalMap.bytes().data(), PageSize);
+    std::memcpy(page(layout::FreePageMapPage), globalMap.bytes().data(), PageSize);
 
     std::memcpy(page(3), maps.bytes().data(), maps.bytes().size());
     for (auto& t : tables) {

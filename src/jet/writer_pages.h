@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jet/header.h"
+#include "jet/layout.h"
 
 namespace jet::writer {
 
@@ -14,7 +15,7 @@ constexpr std::size_t PageSize = header::PageSize;
 constexpr std::size_t DataPageHeader = 14;  // type, 0x01, free space, owner, 4 unknown, row count
 constexpr std::size_t MaxRowSize = 4060;    // what Access and Jackcess put in one row
 constexpr unsigned MaxRowsPerPage = 255;    // row numbers in page/row pointers are one byte
-constexpr std::uint32_t MaxPages = 0x80000000u / PageSize; // Jet's 2 GB limit
+constexpr std::uint32_t MaxPages = layout::MaxFileSize / PageSize;
 constexpr std::size_t MapRowSize = 69;      // usage-map rows as Access writes them
 constexpr std::uint32_t InlineMapPages = 64 * 8;
 constexpr std::uint32_t PagesPerBitmapPage = (PageSize - 4) * 8;

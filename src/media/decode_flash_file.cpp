@@ -54,7 +54,14 @@ void TDecodeFlashFile::LoadMedia(std::int32_t refNo)
         return;
     }
 
-    if (!containerOk || !ExtractMediaSegment(container, BeginP, EndP, MovieFile))
+    // Only from a container inside the installation: a link planted in Data
+    // would otherwise show any file the user may read as a movie.
+    bool extracted = false;
+    try {
+        extracted = containerOk && extractMediaItem(container, BeginP, EndP, MovieFile, ExeDir).ok();
+    } catch (...) {
+    }
+    if (!extracted)
         MovieFile.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "media/file_access.h"
 
+#include "platform/careful_file.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -55,40 +56,55 @@ MediaStatus fail(MediaFault fault, const std::string& file, int error = 0)
     return s;
 }
 
+std::string describe(const MediaStatus& s)
+{
+    switch (s.fault) {
+    case MediaFault::Ok:
+        return "ok";
+    case MediaFault::EmptyRange:
+        return "the byte range " + rangeText(s) + " is empty";
+    case MediaFault::NegativeBegin:
+        return "the byte range " + rangeText(s) + " starts before the container";
+    case MediaFault::BadContainerName:
+        return s.detail.empty() ? "refusing container name \"" + s.file + "\"" : s.detail;
+    case MediaFault::ContainerMissing:
+        return "container \"" + s.file + "\" is missing";
+    case MediaFault::ContainerUnreadable:
+        return "cannot read container \"" + s.file + "\"" + because(s.error);
+    case MediaFault::ContainerNotRegular:
+        return "container \"" + s.file + "\" is not a regular file";
+    case MediaFault::ContainerOutside:
+        return "refusing container \"" + s.file + "\": " + s.detail;
+    case MediaFault::ContainerInUse:
+        return "container \"" + s.file + "\" is in use by another program";
+    case MediaFault::BeyondContainer:
+        return "the byte range " + rangeText(s) + " lies beyond the end of container \"" + s.file + "\" ("
+            + std::to_string(s.containerSize) + " bytes)";
+    case MediaFault::ContainerShrank:
+        return "container \"" + s.file + "\" ended before the item " + rangeText(s) + " did: it became shorter while "
+            + "the item was read, and only " + std::to_string(s.delivered) + " of its "
+            + std::to_string(std::int64_t(s.EndP) - s.BeginP) + " bytes were there";
+    case MediaFault::OutOfMemory:
+        return "not enough memory for an item of " + std::to_string(std::int64_t(s.EndP) - s.BeginP) + " bytes";
+    case MediaFault::DestinationNotCreated:
+        return "cannot create \"" + s.file + "\"" + because(s.error);
+    case MediaFault::DestinationInUse:
+        return "\"" + s.file + "\" is in use by another program";
+    case MediaFault::DestinationNotWritten:
+        return "cannot write \"" + s.file + "\"" + because(s.error);
+    case MediaFault::DestinationIsContainer:
+        return "refusing to write \"" + s.file + "\": it is a container of the catalogue";
+    case MediaFault::DestinationRefused:
+        return "refusing to write \"" + s.file + "\": " + s.detail;
+    }
+    return "unknown fault";
+}
+
 } // namespace
 
 std::string MediaStatus::message() const
 {
-    switch (fault) {
-    case MediaFault::Ok:
-        return "ok";
-    case MediaFault::EmptyRange:
-        return "the byte range " + rangeText(*this) + " is empty";
-    case MediaFault::NegativeBegin:
-        return "the byte range " + rangeText(*this) + " starts before the container";
-    case MediaFault::BadContainerName:
-        return detail.empty() ? "refusing container name \"" + file + "\"" : detail;
-    case MediaFault::ContainerMissing:
-        return "container \"" + file + "\" is missing";
-    case MediaFault::ContainerUnreadable:
-        return "cannot read container \"" + file + "\"" + because(error);
-    case MediaFault::ContainerNotRegular:
-        return "container \"" + file + "\" is not a regular file";
-    case MediaFault::ContainerInUse:
-        return "container \"" + file + "\" is in use by another program";
-    case MediaFault::BeyondContainer:
-        return "the byte range " + rangeText(*this) + " lies beyond the end of container \"" + file + "\" ("
-            + std::to_string(containerSize) + " bytes)";
-    case MediaFault::OutOfMemory:
-        return "not enough memory for an item of " + std::to_string(std::int64_t(EndP) - BeginP) + " bytes";
-    case MediaFault::DestinationNotCreated:
-        return "cannot create \"" + file + "\"" + because(error);
-    case MediaFault::DestinationInUse:
-        return "\"" + file + "\" is in use by another program";
-    case MediaFault::DestinationNotWritten:
-        return "cannot write \"" + file + "\"" + because(error);
-    }
-    return "unknown fault";
+    return withVisibleNul(describe(*this));
 }
 
 std::string containerPath(std::string_view SerialNo)
@@ -106,23 +122,51 @@ bool lockWholeFile(int fd, short type)
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t& size)
+void FileSet::add(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !holds(st))
+        ids_.emplace_back(st.st_dev, st.st_ino);
+}
+
+bool FileSet::holds(const struct stat& st) const
+{
+    for (const auto& [dev, ino] : ids_) {
+        if (dev == st.st_dev && ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+bool FileSet::holds(int fd) const
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && holds(st);
+}
+
+MediaStatus openContainer(const std::string& path, FileHandle& out, std::int64_t& size, const std::string& installDir)
 {
     out.close();
     size = -1;
-    // Look before opening so that a FIFO or device is never opened at all.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return fail(errno == ENOENT || errno == ENOTDIR ? MediaFault::ContainerMissing : MediaFault::ContainerUnreadable,
-                    path, errno);
-    if (!S_ISREG(st.st_mode))
-        return fail(MediaFault::ContainerNotRegular, path);
-
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.isOpen())
-        return fail(errno == ENOENT ? MediaFault::ContainerMissing : MediaFault::ContainerUnreadable, path, errno);
-    if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(MediaFault::ContainerNotRegular, path);
+    // A pipe or device is never opened at all, nor a file the installation
+    // only links to.
+    platform::FileProblem problem;
+    FileHandle file(platform::openRegularFile(path, installDir, &problem));
+    if (!file.isOpen()) {
+        switch (problem.kind) {
+        case platform::FileProblem::Missing:
+            return fail(MediaFault::ContainerMissing, path, problem.error);
+        case platform::FileProblem::NotRegular:
+            return fail(MediaFault::ContainerNotRegular, path);
+        case platform::FileProblem::Outside: {
+            MediaStatus s = fail(MediaFault::ContainerOutside, path);
+            s.detail = problem.reason();
+            return s;
+        }
+        default:
+            return fail(MediaFault::ContainerUnreadable, path, problem.error);
+        }
+    }
     // Reading needs no exclusive lock (and a read-only descriptor cannot
     // take one); a shared lock still keeps out a program writing the file.
     if (!lockWholeFile(file.fd(), F_RDLCK))
@@ -140,10 +184,7 @@ MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned
     out.close();
     // The temporary names repeat from run to run and the temporary directory
     // is shared: never write through a link or into someone else's file.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(path.c_str());
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    FileHandle file(platform::createNewFile(path, mode));
     if (!file.isOpen())
         return fail(MediaFault::DestinationNotCreated, path, errno);
     if (!lockWholeFile(file.fd(), F_WRLCK)) {
@@ -155,14 +196,18 @@ MediaStatus createDestination(const std::string& path, FileHandle& out, unsigned
     return {};
 }
 
-std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset)
+std::int64_t readFully(int fd, void* buffer, std::int64_t count, std::int64_t offset, int* error)
 {
     auto* p = static_cast<char*>(buffer);
     std::int64_t done = 0;
+    if (error)
+        *error = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, p + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && error)
+            *error = errno;
         if (n <= 0)
             break;
         done += n;

@@ -11,22 +11,26 @@ namespace zandrel::media {
 class MediaSource {
 public:
     // Checks the range (BeginP < EndP, BeginP >= 0) before touching the
-    // container, then opens it and checks that EndP lies inside it.
+    // container, then opens it (see openContainer: with installDir given,
+    // only a container inside the installation) and checks that EndP lies
+    // inside it.
     static MediaStatus open(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
-                            MediaSource& out);
+                            MediaSource& out, const std::string& installDir = {});
 
     std::int64_t length() const noexcept { return std::int64_t(EndP_) - BeginP_; }
     std::int64_t containerSize() const noexcept { return containerSize_; }
 
     // Writes the plain item to fd from its current position: the head
-    // descrambled, the rest as stored, and a zero for every byte the
-    // container did not deliver (a container that shrank meanwhile); that is
-    // not a failure. destName names fd in messages. The tail is copied by the
-    // kernel where it can, so a large item never passes through this process.
+    // descrambled, the rest as stored. A read that fails fails the copy
+    // (ContainerUnreadable), and so does a container that ends before the
+    // item does, having shrunk since it was opened (ContainerShrank): what
+    // was written is then incomplete. destName names fd in messages. The
+    // tail is copied by the kernel where it can, so a large item never
+    // passes through this process.
     MediaStatus copyTo(int fd, const std::string& destName);
 
     // Plain bytes [offset, offset + count) of the item into buffer; returns
-    // how many the container delivered.
+    // how many the container delivered, or -1 when a read failed.
     std::int64_t readPlain(std::int64_t offset, void* buffer, std::int64_t count) const;
 
     // Bytes the last copyTo read from the container.
@@ -50,13 +54,20 @@ private:
 bool ExtractMediaSegment(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
                          const std::string& destPath);
 
-// The same with the reason for a failure.
+// The same with the reason for a failure; with installDir given, only from
+// a container inside the installation (see openContainer).
 MediaStatus extractMediaItem(const std::string& containerPath, std::int32_t BeginP, std::int32_t EndP,
-                             const std::string& destPath);
+                             const std::string& destPath, const std::string& installDir = {});
 
-// Saves the item of an opened source as path for the user to keep: written
-// beside it under a temporary name first, then renamed over whatever path
-// held, so path is never left half-written.
-MediaStatus saveMediaItem(MediaSource& source, const std::string& path);
+// Saves the item of an opened source as path for the user to keep. A new
+// file, or one replacing a regular file of the user's that is not
+// read-only, is written beside it under a temporary name first, then
+// renamed over it, so path is never left half-written; it gets the user's
+// umask. A character device or pipe that path names (also through a link:
+// /dev/stdout) is written into, not replaced. Refused, leaving path as it
+// is: any file in keep (the containers the catalogue reads from), a
+// symbolic link to anything else, a folder, a block device or socket, and
+// a read-only file.
+MediaStatus saveMediaItem(MediaSource& source, const std::string& path, const FileSet& keep = {});
 
 } // namespace zandrel::media

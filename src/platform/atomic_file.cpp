@@ -2,7 +2,9 @@
 
 #include "platform/error.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace platform {
 
@@ -40,17 +43,13 @@ private:
 
 [[noreturn]] void fail(const std::string& path, int err)
 {
-    throw zandrel::Error("Cannot write \"" + path + "\": " + std::strerror(err));
+    throw zandrel::Error(zandrel::ErrorCode::CannotWrite, {path, std::strerror(err)},
+                         "Cannot write \"" + path + "\": " + std::strerror(err));
 }
 
-std::string resolveLinks(const std::string& path)
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec))
-        return path;
-    // A dangling link still names the file to create.
-    const auto target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
+    throw zandrel::Error("Cannot write \"" + path + "\": " + why);
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -70,21 +69,98 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+std::string writeRefusal(const struct stat& st, const std::string& path)
+{
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link, which is never written through";
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    // Root may write anything: the file's own bits still say it is not to change.
+    if ((st.st_mode & 0222) == 0)
+        return "it is read-only";
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+bool isSaveName(std::string_view name, std::string_view base)
+{
+    // "." base "." eight hexadecimal digits ".tmp", as writeFileAtomically makes them.
+    if (name.size() != base.size() + 14 || name.front() != '.' || name.substr(1, base.size()) != base
+        || name[base.size() + 1] != '.' || name.substr(base.size() + 10) != ".tmp")
+        return false;
+    for (const char c : name.substr(base.size() + 2, 8)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
 } // namespace
+
+std::string replaceRefusal(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+    return writeRefusal(st, path);
+}
+
+void removeAbandonedSaves(const std::string& path)
+{
+    const std::string dir = parentOf(path);
+    const std::string base = std::filesystem::path(path).filename().string();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(d)) {
+        if (isSaveName(entry->d_name, base))
+            candidates.push_back(dir + "/" + entry->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& name : candidates) {
+        // A save under way holds a lock on its file; only a file nobody
+        // holds is left over.
+        int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        Fd file(fd);
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::lstat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(name.c_str());
+    }
+}
 
 void writeFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = resolveLinks(path);
-    const std::filesystem::path targetPath(target);
-    const std::string dir = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    const std::string base = targetPath.filename().string();
+    const std::string dir = parentOf(path);
+    const std::string base = std::filesystem::path(path).filename().string();
 
     struct stat old {};
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode))
-        fail(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    const bool hadOld = ::lstat(path.c_str(), &old) == 0;
+    if (!hadOld && errno != ENOENT)
+        fail(path, errno);
+    if (hadOld) {
+        if (const std::string why = writeRefusal(old, path); !why.empty())
+            refuse(path, why);
+    }
+    removeAbandonedSaves(path);
 
-    // A fresh name beside the target, so the rename stays on one file system.
+    // A fresh name beside the file, so the rename stays on one file system;
+    // O_EXCL never opens anything already there, a link included.
     std::random_device rd;
     std::mt19937_64 rng(rd());
     std::string tmp;
@@ -93,9 +169,19 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, ".%08llx", static_cast<unsigned long long>(rng() & 0xffffffffu));
         tmp = dir + "/." + base + suffix + ".tmp";
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hadOld ? (old.st_mode & 07777) : 0666);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hadOld ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             fail(path, errno);
+        if (fd < 0)
+            continue;
+        // Locked while the save lasts, so that another program's start does
+        // not take it for a leftover; one that did so just now has removed
+        // it, and another name is tried.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         fail(path, EEXIST);
@@ -108,7 +194,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     if (!writeAll(file.get(), bytes))
         abandon(errno);
     if (hadOld) {
-        // The creation mode went through the umask; restore the exact bits.
+        // The file keeps its own permissions (and owner, where allowed).
         if (::fchmod(file.get(), old.st_mode & 07777) != 0)
             abandon(errno);
         struct stat now {};
@@ -117,10 +203,12 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     }
     if (::fsync(file.get()) != 0)
         abandon(errno);
+    // rename replaces the name itself, whatever it has become meanwhile: it
+    // never writes through a link.
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        abandon(errno);
     if (::close(file.release()) != 0)
-        abandon(errno);
-    if (::rename(tmp.c_str(), target.c_str()) != 0)
-        abandon(errno);
+        fail(path, errno);
 
     // Make the rename itself durable.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,6 +216,30 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
         (void)::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void writeFileInPlace(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ELOOP)
+        refuse(path, "it is a symbolic link, which is never written through");
+    if (fd < 0)
+        fail(path, errno);
+    Fd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(path, errno);
+    if (const std::string why = writeRefusal(st, path); !why.empty())
+        refuse(path, why);
+    // Written in place, a file with other names would change under them too.
+    if (st.st_nlink > 1)
+        refuse(path, "it has other names (hard links), which are never written through");
+    // Write first, then cut: a file shortened first would lose more if the
+    // write failed half-way.
+    if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+        fail(path, errno);
+    if (::close(file.release()) != 0)
+        fail(path, errno);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, int* error)

@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/careful_file.h"
 #include "platform/error.h"
 #include "platform/text_encoding.h"
 
@@ -179,6 +180,17 @@ IniFile::IniFile(std::string path)
 {
 }
 
+IniFile::IniFile(std::string path, std::string installDir)
+    : path_(std::move(path))
+    , installDir_(std::move(installDir))
+{
+}
+
+std::optional<std::string> IniFile::read(FileProblem* problem) const
+{
+    return readRegularFile(path_, installDir_, ProfileFileLimit, problem);
+}
+
 std::optional<std::string_view> IniFile::findValue(
     std::string_view content, std::string_view section, std::string_view key)
 {
@@ -224,26 +236,35 @@ std::string IniFile::withValue(
     return out;
 }
 
-std::string IniFile::readString(
-    std::string_view section, std::string_view key, std::string_view def, size_t bufferSize) const
+std::string IniFile::stringIn(std::string_view content, std::string_view section, std::string_view key,
+    std::string_view def, size_t bufferSize)
 {
     if (bufferSize == 0)
         return {};
     const size_t limit = bufferSize - 1;
-    auto cutDefault = [&] {
-        return std::string(def.substr(0, characterBoundary(def, limit, true)));
-    };
-    auto content = readWholeFile(path_);
-    if (!content)
-        return cutDefault();
-    if (hasUtf16Bom(*content))
-        content = utf16ToUtf8(*content);
-    const auto raw = findValue(*content, section, key);
+    std::string converted;
+    if (hasUtf16Bom(content)) {
+        converted = utf16ToUtf8(content);
+        content = converted;
+    }
+    const auto raw = findValue(content, section, key);
     if (!raw)
-        return cutDefault();
+        return std::string(def.substr(0, characterBoundary(def, limit, true)));
     const bool utf8 = isValidUtf8(*raw);
     const std::string_view kept = raw->substr(0, characterBoundary(*raw, limit, utf8));
     return utf8 ? std::string(kept) : gbkToUtf8(kept);
+}
+
+int IniFile::integerIn(std::string_view content, std::string_view section, std::string_view key, int def)
+{
+    return parseProfileInteger(stringIn(content, section, key, {}), def);
+}
+
+std::string IniFile::readString(
+    std::string_view section, std::string_view key, std::string_view def, size_t bufferSize) const
+{
+    const auto content = read();
+    return stringIn(content ? std::string_view(*content) : std::string_view(), section, key, def, bufferSize);
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int def) const
@@ -258,12 +279,12 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     };
     if (const auto why = invalidEntry(section, key, value))
         throw fail(*why);
-    int err = 0;
-    auto content = readWholeFile(path_, &err);
+    FileProblem problem;
+    auto content = read(&problem);
     if (!content) {
         // A file we cannot read must not be replaced by one made from nothing.
-        if (err != ENOENT)
-            throw fail(std::strerror(err));
+        if (problem.kind != FileProblem::Missing)
+            throw fail(problem.reason());
         content.emplace();
     }
     if (hasUtf16Bom(*content))

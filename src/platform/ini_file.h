@@ -11,6 +11,11 @@
 // to what a caller's buffer of bufferSize bytes holds (bufferSize - 1 bytes,
 // never inside a character); a missing file, section or key gives the
 // default. Value bytes are read as UTF-8 when valid, else as GBK.
+//
+// Only a regular file of at most ProfileFileLimit (1 MiB) is read; a pipe,
+// device or larger file reads as a missing one, and is never replaced.
+#include "platform/careful_file.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +27,15 @@ public:
     static constexpr size_t DefaultBufferSize = 2048;
 
     explicit IniFile(std::string path);
+    // A file of the installation installDir: read only when it lies inside
+    // it (see platform::openRegularFile).
+    IniFile(std::string path, std::string installDir);
 
     const std::string& path() const { return path_; }
+
+    // The file's contents, or nothing with *problem saying why (Missing for
+    // a file that is not there).
+    std::optional<std::string> read(FileProblem* problem = nullptr) const;
 
     std::string readString(std::string_view section, std::string_view key, std::string_view def,
         size_t bufferSize = DefaultBufferSize) const;
@@ -42,6 +54,9 @@ public:
     void writeInteger(std::string_view section, std::string_view key, int value);
 
     // The same rules over file contents in memory.
+    static std::string stringIn(std::string_view content, std::string_view section, std::string_view key,
+        std::string_view def, size_t bufferSize = DefaultBufferSize);
+    static int integerIn(std::string_view content, std::string_view section, std::string_view key, int def);
     // Raw bytes of the value (trimmed, quotes removed), or nothing.
     static std::optional<std::string_view> findValue(
         std::string_view content, std::string_view section, std::string_view key);
@@ -52,6 +67,7 @@ public:
 
 private:
     std::string path_;
+    std::string installDir_;
 };
 
 // The integer rule of readInteger, applied to a value already read.

@@ -70,13 +70,15 @@ void SetupPaths(const std::optional<std::string>& installDir)
         std::error_code ec;
         const auto abs = std::filesystem::absolute(std::filesystem::path(*installDir), ec);
         if (ec)
-            throw Error("Cannot use installation directory \"" + *installDir + "\": " + ec.message());
+            throw Error(ErrorCode::InstallationUnusable, {*installDir, ec.message()},
+                        "Cannot use installation directory \"" + *installDir + "\": " + ec.message());
         exeDir = abs.lexically_normal().string();
     } else {
         exeDir = executableDirectory();
     }
     ExeDir = withTrailingSlash(exeDir);
-    DataDir = ExeDir + "Data/";
+    // Copies of Windows media come in any letter case ("DATA", "data").
+    DataDir = ResolveInstallPath(ExeDir, "Data\\").string();
     SettingsFile = ExeDir + "Settings.ini";
 }
 
@@ -86,7 +88,7 @@ std::filesystem::path ResolveInstallPath(const std::filesystem::path& base, std:
         std::string shown;
         for (const char c : name)
             shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-        return Error("Refusing installation path \"" + shown + "\": " + why);
+        return Error(ErrorCode::PathRefused, {shown}, "Refusing installation path \"" + shown + "\": " + why);
     };
     if (name.find('\0') != std::string_view::npos)
         throw refuse("it contains a NUL character");

@@ -10,12 +10,14 @@
 namespace zandrel {
 
 extern std::string ExeDir;       // the installation directory
-extern std::string DataDir;      // ExeDir + "Data/"
-extern std::string TempDir;      // the system temporary directory
+extern std::string DataDir;      // ExeDir + "Data/", in whatever letter case it has on disk
+extern std::string TempDir;      // where this run's movie files go (see RunFolder)
 extern std::string SettingsFile; // ExeDir + "Settings.ini"
 
 // Sets the four paths. ExeDir is the running executable's directory, or
-// installDir (made absolute) when the program was given one.
+// installDir (made absolute) when the program was given one. DataDir is
+// resolved as ResolveInstallPath does, so "DATA/" or "data/" serve as well;
+// TempDir is the system temporary directory until the viewer makes its own.
 void SetupPaths(const std::optional<std::string>& installDir = std::nullopt);
 
 // Turns a name written the Windows way inside an installation

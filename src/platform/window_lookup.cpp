@@ -109,10 +109,19 @@ std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, const std::vector<xcb_
     return children;
 }
 
-std::optional<xcb_window_t> find(const Connection& conn, std::string_view title)
+// The process a window says it belongs to (_NET_WM_PID), if it says.
+std::optional<std::int64_t> pidFrom(xcb_get_property_reply_t* r)
+{
+    if (!r || r->type != XCB_ATOM_CARDINAL || r->format != 32 || xcb_get_property_value_length(r) < 4)
+        return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+}
+
+std::optional<xcb_window_t> find(const Connection& conn, std::string_view title, std::optional<std::int64_t> pid)
 {
     xcb_connection_t* c = conn.c;
     const xcb_atom_t netWmName = conn.atom("_NET_WM_NAME");
+    const xcb_atom_t netWmPid = pid ? conn.atom("_NET_WM_PID") : xcb_atom_t(XCB_ATOM_NONE);
     const xcb_atom_t utf8String = conn.atom("UTF8_STRING");
     // Long enough for any sensible title; a longer one cannot match anyway.
     const uint32_t maxWords = static_cast<uint32_t>(title.size() / 4 + 2);
@@ -121,21 +130,28 @@ std::optional<xcb_window_t> find(const Connection& conn, std::string_view title)
     for (int depth = 0; depth < MaxDepth && !level.empty(); ++depth) {
         level = childrenOf(c, level);
         // All requests first, then the replies: one round trip per level.
-        std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+        struct Cookies {
+            xcb_get_property_cookie_t net, wm;
+            std::optional<xcb_get_property_cookie_t> pid;
+        };
+        std::vector<Cookies> cookies;
         cookies.reserve(level.size());
         for (xcb_window_t w : level)
-            cookies.emplace_back(xcb_get_property(c, 0, w, netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords),
-                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords));
+            cookies.push_back({xcb_get_property(c, 0, w, netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords),
+                xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords),
+                pid ? std::optional(xcb_get_property(c, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1)) : std::nullopt});
         std::optional<xcb_window_t> found;
         for (size_t i = 0; i < level.size(); ++i) {
-            Reply<xcb_get_property_reply_t> net(xcb_get_property_reply(c, cookies[i].first, nullptr));
-            Reply<xcb_get_property_reply_t> wm(xcb_get_property_reply(c, cookies[i].second, nullptr));
+            Reply<xcb_get_property_reply_t> net(xcb_get_property_reply(c, cookies[i].net, nullptr));
+            Reply<xcb_get_property_reply_t> wm(xcb_get_property_reply(c, cookies[i].wm, nullptr));
+            Reply<xcb_get_property_reply_t> owner(
+                cookies[i].pid ? xcb_get_property_reply(c, *cookies[i].pid, nullptr) : nullptr);
             if (found)
                 continue; // still collect the replies that are on their way
             std::optional<std::string> name = titleFrom(net.get(), utf8String);
             if (!name)
                 name = titleFrom(wm.get(), utf8String);
-            if (name && *name == title)
+            if (name && *name == title && (!pid || pidFrom(owner.get()) == pid))
                 found = level[i];
         }
         if (found)
@@ -146,20 +162,20 @@ std::optional<xcb_window_t> find(const Connection& conn, std::string_view title)
 
 } // namespace
 
-std::optional<std::uint32_t> FindTopLevelWindow(std::string_view utf8Title)
+std::optional<std::uint32_t> FindTopLevelWindow(std::string_view utf8Title, std::optional<std::int64_t> pid)
 {
     Connection conn;
     if (!conn.c)
         return std::nullopt;
-    return find(conn, utf8Title);
+    return find(conn, utf8Title, pid);
 }
 
-WindowCloseResult CloseTopLevelWindow(std::string_view utf8Title)
+WindowCloseResult CloseTopLevelWindow(std::string_view utf8Title, std::optional<std::int64_t> pid)
 {
     Connection conn;
     if (!conn.c)
         return WindowCloseResult::NoDisplay;
-    const std::optional<xcb_window_t> window = find(conn, utf8Title);
+    const std::optional<xcb_window_t> window = find(conn, utf8Title, pid);
     if (!window)
         return WindowCloseResult::NotFound;
 

@@ -1,12 +1,14 @@
-// The background-music program. The viewer finds it by its window title and
-// stops it by asking that window to close; SIGTERM also ends it.
+// The background-music program. It shows nothing on screen: its window is
+// made but never mapped, and carries the title by which the viewer finds it
+// and asks it to close. SIGTERM also ends it; the viewer that starts it has
+// the kernel send that when the viewer itself ends, however it ends.
+#include "platform/music_program.h"
 #include "playsound/melody.h"
 #include "playsound/player.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QEvent>
 #include <QSocketNotifier>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <csignal>
@@ -38,24 +40,35 @@ void quitOnSignals(QApplication& app)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// A window that is never shown does not end the program by closing; this
+// makes a close request to it end the program.
+class QuitOnClose : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            QApplication::quit();
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zandrel-playsound"));
+    QApplication::setApplicationName(QString::fromLatin1(zandrel::OwnMusicProgramName));
     quitOnSignals(app);
 
     QWidget window;
-    // The viewer looks for exactly this title.
-    window.setWindowTitle(QStringLiteral("Zandrel声音播放 1.0"));
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("♪ 背景音乐"), &window));
-    window.resize(220, 60);
+    QuitOnClose quitOnClose;
+    window.installEventFilter(&quitOnClose);
+    // Made on the display, never mapped; the title goes on the window made.
+    window.winId();
+    window.setWindowTitle(QString::fromUtf8(zandrel::MusicWindowTitle));
 
     playsound::Player player;
     player.start(playsound::melodyPcm(), playsound::SampleRate);
 
-    window.showMinimized();
     return app.exec();
 }

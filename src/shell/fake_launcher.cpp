@@ -17,13 +17,27 @@ QString FakeLauncher::findProgram(const QString& name) const
     return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
 }
 
-bool FakeLauncher::closeWindow(const QString& title, const QString& startedFrom)
+bool FakeLauncher::startChild(const QString& program, const QStringList& arguments)
 {
-    closeRequests << (startedFrom.isEmpty() ? title : title + u'|' + startedFrom);
-    auto it = openWindows.find(title);
-    if (it == openWindows.end() || *it <= 0)
+    children << (QStringList{program} + arguments).join(u' ');
+    if (!executeError.isEmpty())
+        throw Error(executeError.toStdString());
+    if (failingChildren.contains(program))
         return false;
-    --*it;
+    running << program;
+    return true;
+}
+
+bool FakeLauncher::childRunning(const QString& program)
+{
+    return running.contains(program);
+}
+
+bool FakeLauncher::stopChild(const QString& program, const QString& windowTitle)
+{
+    if (running.removeAll(program) == 0)
+        return false;
+    stopped << (windowTitle.isEmpty() ? program : program + u'|' + windowTitle);
     return true;
 }
 

@@ -3,14 +3,14 @@
 #include "platform/window_lookup.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <sys/prctl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -29,20 +29,22 @@ bool isLink(const QString& target)
     return url.isValid() && url.scheme().size() == colon;
 }
 
-// Whether pid is still the program we started: the id may have been reused
-// by now, so its command line must still begin with our program's path.
-bool stillRunning(pid_t pid, const QString& program)
+QString absoluteProgram(const QString& program)
 {
-    if (::kill(pid, 0) != 0)
-        return false;
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return true; // no /proc to ask: trust the id
-    const QByteArray args = cmdline.readAll();
-    return args.left(args.indexOf('\0')) == QFile::encodeName(program);
+    return QFileInfo(program).absoluteFilePath();
 }
 
 } // namespace
+
+DesktopLauncher::DesktopLauncher() = default;
+
+DesktopLauncher::~DesktopLauncher()
+{
+    for (const auto& child : children_) {
+        if (child->state() != QProcess::NotRunning)
+            stopChild(child->program());
+    }
+}
 
 bool DesktopLauncher::execute(const QString& target)
 {
@@ -58,18 +60,10 @@ bool DesktopLauncher::execute(const QString& target)
         const QFileInfo info(target);
         if (info.isFile() && info.isExecutable())
             program = info.absoluteFilePath();
-        else if (info.exists())
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
     if (program.isEmpty())
         return false;
-
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, {}, QString(), &pid))
-        return false;
-    if (pid > 0)
-        started_.push_back({program, static_cast<pid_t>(pid)});
-    return true;
+    return QProcess::startDetached(program, {});
 }
 
 QString DesktopLauncher::findProgram(const QString& name) const
@@ -77,24 +71,62 @@ QString DesktopLauncher::findProgram(const QString& name) const
     return QStandardPaths::findExecutable(name);
 }
 
-bool DesktopLauncher::closeWindow(const QString& title, const QString& startedFrom)
+bool DesktopLauncher::startChild(const QString& program, const QStringList& arguments)
 {
-    if (CloseTopLevelWindow(title.toStdString()) == WindowCloseResult::Sent)
-        return true;
-    if (startedFrom.isEmpty())
+    auto child = std::make_unique<QProcess>();
+    child->setProgram(absoluteProgram(program));
+    child->setArguments(arguments);
+    // Its complaints reach the terminal we were started from, if any; it
+    // has nothing to read and nothing else to say.
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->setStandardOutputFile(QProcess::nullDevice());
+    child->setStandardInputFile(QProcess::nullDevice());
+    const pid_t parent = ::getpid();
+    child->setChildProcessModifier([parent] {
+        // The kernel ends the child when we die, however we die; a parent
+        // that died before this line would never send it, so look.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(0);
+    });
+    child->start();
+    if (!child->waitForStarted(5000))
         return false;
-    const QString program = QFileInfo(startedFrom).absoluteFilePath();
-    // Latest first; entries of programs that have ended are dropped on the way.
-    while (true) {
-        auto it = std::find_if(started_.rbegin(), started_.rend(),
-            [&](const Started& s) { return s.program == program; });
-        if (it == started_.rend())
-            return false;
-        const Started one = *it;
-        started_.erase(std::next(it).base());
-        if (stillRunning(one.pid, one.program) && ::kill(one.pid, SIGTERM) == 0)
-            return true;
+    // Entries of children that have ended are dropped on the way.
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [](const auto& c) { return c->state() == QProcess::NotRunning; }),
+                    children_.end());
+    children_.push_back(std::move(child));
+    return true;
+}
+
+bool DesktopLauncher::childRunning(const QString& program)
+{
+    const QString path = absoluteProgram(program);
+    return std::any_of(children_.begin(), children_.end(), [&](const auto& c) {
+        return c->program() == path && c->state() != QProcess::NotRunning && !c->waitForFinished(0);
+    });
+}
+
+bool DesktopLauncher::stopChild(const QString& program, const QString& windowTitle)
+{
+    const QString path = absoluteProgram(program);
+    bool stopped = false;
+    for (const auto& child : children_) {
+        if (child->program() != path || child->state() == QProcess::NotRunning)
+            continue;
+        stopped = true;
+        const bool asked = !windowTitle.isEmpty()
+            && CloseTopLevelWindow(windowTitle.toStdString(), child->processId()) == WindowCloseResult::Sent;
+        if (asked && child->waitForFinished(3000))
+            continue;
+        child->terminate();
+        if (!child->waitForFinished(3000)) {
+            child->kill();
+            child->waitForFinished(1000);
+        }
     }
+    return stopped;
 }
 
 QStringList systemInformationTools()

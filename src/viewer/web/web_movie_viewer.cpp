@@ -128,7 +128,8 @@ WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : Movi
     Q_ASSERT(schemesRegistered);
     const QString dir = ruffleDir.isEmpty() ? locateRuffle() : ruffleDir;
     if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
-        throw zandrel::Error("the movie player's files (ruffle.js) are not installed; run scripts/setup"
+        throw zandrel::Error(zandrel::ErrorCode::PlayerMissing, {},
+                             "the movie player's files (ruffle.js) are not installed; run scripts/setup"
                              " or set ZANDREL_RUFFLE_DIR");
 
     // Off the record: the page keeps no cache or storage on disk.

@@ -83,17 +83,34 @@ TEST_F(CatalogModelTest, WithoutADatabaseTheTreeIsTheRootAlone)
     EXPECT_EQ(outline(tree), "所有币种\n");
 }
 
-TEST_F(CatalogModelTest, AnEntryWithoutRefNoEndsTheTreeThere)
+TEST_F(CatalogModelTest, EntriesWithoutAUsableRefNoAreLeftOutAndNamedOnce)
 {
-    // Entry 40 of class 5#12 has an empty RefNo: building stops at it and
-    // keeps the nodes made before.
-    installation.write(datatest::sampleCatalogue().entry(40, std::string("20元"), datatest::Null,
-                                                         std::string("")).file(40, 3));
+    // Entry 40 has an empty RefNo and is filed under two classes; entry 41's
+    // RefNo is not a number. Everything else is built as usual.
+    installation.write(datatest::sampleCatalogue()
+                           .entry(40, std::string("20元"), datatest::Null, std::string(""))
+                           .file(40, 3)
+                           .file(40, 1)
+                           .entry(41, std::string("10元"), datatest::Null, std::string("12a"))
+                           .file(41, 4));
     dmeDatabase.DataModuleCreate(installation.dir());
+    const std::string said40 = "Entry ID 40 is left out of the catalogue: its RefNo '' is not a valid integer value\n";
+    const std::string said41
+        = "Entry ID 41 is left out of the catalogue: its RefNo '12a' is not a valid integer value\n";
+
     CatalogNode tree;
-    EXPECT_EQ(errorOf([&] { BuildCatalogTree(tree); }), "'' is not a valid integer value");
-    const std::string sample = SampleTree;
-    EXPECT_EQ(outline(tree), sample.substr(0, sample.find("    第一套")));
+    testing::internal::CaptureStderr();
+    BuildCatalogTree(tree);
+    const std::string treeSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outline(tree), SampleTree);
+    EXPECT_EQ(treeSaid, said40 + said41);
+
+    std::vector<SearchItem> list;
+    testing::internal::CaptureStderr();
+    FillSearchList(list, "元");
+    const std::string searchSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(items(list), "[100元]=1001\n[50元]=1002\n[1元]=1005\n");
+    EXPECT_EQ(searchSaid, said40 + said41);
 }
 
 TEST_F(CatalogModelTest, TheSearchListKeepsResultOrder)

@@ -3,8 +3,13 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "catalogue_fixture.h"
+#include "jet_damage.h"
+#include "test_support.h"
 
 using datatest::Catalogue;
 using datatest::Installation;
@@ -97,6 +102,12 @@ TEST_F(DataCliTest, SearchAsJsonAndText)
         {{"search", "none", "--json"}, "[]", ""},
         {{"search", "1"}, "", "[100元] (RefNo 1001)\n[1角] (RefNo -3)\n"},
         {{"search", "none"}, "", "No entry matches \"none\".\n"},
+        // With the search keys: pinyin, full-width digits; nothing found by either.
+        {{"search", "--fuzzy", "hongse", "--json"}, R"([{"caption":"[100元]","refno":1001}])", ""},
+        {{"search", "１"}, "", "No entry matches \"１\".\n"},
+        {{"search", "１", "--fuzzy"}, "", "[100元] (RefNo 1001)\n[1角] (RefNo -3)\n"},
+        {{"search", "--fuzzy", "它"}, "", "No entry matches \"它\".\n"},
+        {{"search", "--fuzzy", "mei"}, "", "[\"Dollar\"] (RefNo 1003)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -131,4 +142,89 @@ TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
     EXPECT_EQ(tree.status, 1);
     EXPECT_EQ(tree.out, "");
     EXPECT_NE(tree.err.find("Could not find file"), std::string::npos);
+}
+
+// Tables that do not add up (rows lost, or only a stale count) do not stop
+// the catalogue from opening: one line on standard error names the table,
+// and a stale count with every row intact changes nothing else.
+TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
+{
+    const QStringList tree{"--install-dir", dir(), "tree"}, search{"--install-dir", dir(), "search", "1"};
+    const CliRun soundTree = cli(tree), soundSearch = cli(search);
+    ASSERT_EQ(soundTree.err + soundSearch.err, "");
+    const std::string sound = testsupport::readFile(installation.databaseFile());
+    const std::uint32_t classify = jettest::definitionPages(sound).at(6); // EntityClassify, 4 rows
+    const std::string line = "zandrel-cli: '" + installation.databaseFile().string() + "' may be damaged: table "
+                             "'EntityClassify' holds ";
+
+    std::string stale = sound;
+    jettest::shiftStoredRowCount(stale, classify, +1);
+    testsupport::writeFile(installation.databaseFile(), stale);
+    for (const auto& [args, before] : {std::pair{tree, soundTree}, std::pair{search, soundSearch}}) {
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, before.out);
+        EXPECT_EQ(run.err, line + "4 rows, but its definition counts 5.\n");
+    }
+
+    std::string lost = sound;
+    jettest::markRowDeleted(lost, jettest::dataPages(sound, classify).at(0), 0); // entry 2 filed under path 1
+    testsupport::writeFile(installation.databaseFile(), lost);
+    const CliRun run = cli(tree);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "所有币种\n"
+                       "  人民币 (key 5)\n"
+                       "    第五套 (key 5#12)\n"
+                       "      [\"Dollar\"] (RefNo 1003)\n"
+                       "    [1角] (RefNo -3)\n"
+                       "  美元 (key 7)\n"
+                       "    [\"Dollar\"] (RefNo 1003)\n");
+    EXPECT_EQ(run.err, line + "3 rows, but its definition counts 4.\n");
+}
+
+// The catalogue is the installation's own database: one it only links to
+// elsewhere (the file, or the Database folder) is not opened; links that
+// stay inside the installation are followed.
+TEST_F(DataCliTest, ADatabaseLeadingOutOfTheInstallationIsRefused)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path outside = elsewhere.path().toStdString();
+    const fs::path install = installation.dir();
+    const fs::path database = installation.databaseFile();
+    const CliRun sound = cli({"--install-dir", dir(), "tree"});
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    fs::copy_file(database, outside / "Configure.mdb");
+    fs::rename(install / "Database", install / "Real");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool opens;
+    } cases[] = {
+        {"a link to a database elsewhere",
+            [&] {
+                fs::create_directory(install / "Database");
+                fs::create_symlink(outside / "Configure.mdb", database);
+            },
+            false},
+        {"a Database folder linked from elsewhere", [&] { fs::create_directory_symlink(outside, install / "Database"); },
+            false},
+        {"a link to a database inside", [&] { fs::create_directory_symlink("Real", install / "Database"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install / "Database");
+        c.plant();
+        const CliRun run = cli({"--install-dir", dir(), "tree"});
+        if (c.opens) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, sound.out);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "zandrel-cli: Refusing the catalogue \"" + database.string()
+                      + "\": it leads outside the installation (to \"" + (outside / "Configure.mdb").string() + "\")\n");
+    }
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "jet/reader.h"
 #include "jet/writer.h"
@@ -547,6 +548,21 @@ TEST_F(JetWriter, DbImportRefusesBadInputNamingTheCell)
          "Table 'T', column 'A': \"size\" applies only to text columns."},
         {R"({"tables":[{"name":"T","columns":[],"rows":[]}],)", "at offset"},
         {R"({"tabels":[]})", "holds no \"tables\" array."},
+        // Text that is not Unicode is refused where it is, not stored as "?".
+        {R"({"tables":[{"name":"T","columns":[{"name":"A","type":"text"}],"rows":[["ok"],["a\ud800b"]]}]})",
+         "Table 'T', row 2, column 'A': the text holds the unpaired surrogate U+D800."},
+        {R"({"tables":[{"name":"T","columns":[{"name":"A","type":"memo"}],"rows":[["\udfff"]]}]})",
+         "Table 'T', row 1, column 'A': the text holds the unpaired surrogate U+DFFF."},
+        {"{\"tables\":[{\"name\":\"T\",\"columns\":[{\"name\":\"A\",\"type\":\"text\"}],\"rows\":[[\"a\xFF\"]]}]}",
+         "Table 'T', row 1, column 'A': the text is not valid UTF-8 (byte 0xFF)."},
+        {"{\"tables\":[{\"name\":\"T\xE6\xBC\",\"columns\":[],\"rows\":[]}]}",
+         "Table 1: the name is not valid UTF-8 (byte 0xE6)."},
+        {R"({"tables":[{"name":"T","columns":[{"name":"\udc00","type":"long"}],"rows":[]}]})",
+         "Table 'T', column 1: the name holds the unpaired surrogate U+DC00."},
+        {"{\"tables\":[],\"note\":\"\xC0\xAF\"}", "is not valid JSON: invalid UTF8 string at offset 21."},
+        // A NUL does not cut the message short.
+        {R"({"tables":[{"name":"a\u0000b","columns":[{"name":"A","type":"long"}],"rows":[]}]})",
+         "Table 'a\\0b': the name must not contain . ! ` [ ] or control characters."},
     };
     for (const auto& [json, message] : cases) {
         testsupport::writeFile(file("bad.json"), json);
@@ -561,6 +577,43 @@ TEST_F(JetWriter, DbImportRefusesBadInputNamingTheCell)
     const Output missing = cli("db-import " + quote(file("none.json").string()) + " " + quote(file("out.mdb").string()));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.text.find("none.json"), std::string::npos) << missing.text;
+}
+
+// The database is written as a new file renamed into place: never through a
+// link under the output's name, nor over a read-only file, even as root.
+TEST_F(JetWriter, DbImportWritesNothingThroughALinkNorOverAReadOnlyFile)
+{
+    testsupport::writeFile(file("in.json"), R"({"tables":[{"name":"T","columns":[{"name":"A","type":"long"}],"rows":[[1]]}]})");
+    const fs::path out = file("out.mdb");
+    const fs::path victim = file("victim.mdb");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* why;
+    } cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(victim, out); }, "symbolic link"},
+        {"a link to nowhere", [&] { fs::create_symlink(file("new.mdb"), out); }, "symbolic link"},
+        {"a read-only file",
+            [&] {
+                testsupport::writeFile(out, "mine");
+                fs::permissions(out, fs::perms::owner_read | fs::perms::group_read);
+            },
+            "read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(out);
+        testsupport::writeFile(victim, "keep me");
+        c.plant();
+        const auto type = fs::symlink_status(out).type();
+        const Output o = cli("db-import " + quote(file("in.json").string()) + " " + quote(out.string()));
+        EXPECT_EQ(o.status, 1) << o.text;
+        EXPECT_NE(o.text.find(out.string() + "\": it is "), std::string::npos) << o.text;
+        EXPECT_NE(o.text.find(c.why), std::string::npos) << o.text;
+        EXPECT_EQ(fs::symlink_status(out).type(), type);
+        EXPECT_EQ(testsupport::readFile(victim), "keep me");
+        EXPECT_FALSE(fs::exists(file("new.mdb")));
+    }
 }
 #endif
 

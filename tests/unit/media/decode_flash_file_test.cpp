@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 #include "test_support.h"
 
+#include <QTemporaryDir>
+
 #include <map>
 
 using namespace zandrel::media;
@@ -193,6 +195,63 @@ TEST_F(LoadMediaTest, ContainerNamesResolveLikeInstallationNames)
         EXPECT_EQ(decoder.MovieFile.empty(), !c.ok) << c.serial;
         EXPECT_FALSE(decoder.SpareFile1.empty()) << c.serial;
     }
+}
+
+// Installations keep symbolic links. A container, or a folder under Data,
+// that leads out of the installation is never read: the viewer would show
+// any file the user may read, and root's copy of it would stay behind.
+TEST_F(LoadMediaTest, ContainersLeadingOutOfTheInstallationAreNotRead)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path outside = elsewhere.path().toStdString();
+    // Files elsewhere, stored as containers are, so that they would extract.
+    ContainerWriter away(outside);
+    const ContainerItem stored = away.add("secret");
+    away.finish();
+    const Location secret{stored.SerialNo, stored.BeginP, stored.EndP};
+    pack({"the movie"});
+    const Location inside = rows[1];
+    fs::create_symlink(outside / "Media001.dat", dataDir() / "Linked.dat");
+    fs::create_directory_symlink(outside, dataDir() / "Away");
+    fs::create_symlink("Media001.dat", dataDir() / "Alias.dat");
+    fs::create_directory(dataDir() / "Sub");
+    fs::create_symlink("../Media001.dat", dataDir() / "Sub" / "Up.dat");
+    const fs::path installLink = outside / "catalogue";
+    fs::create_directory_symlink(root(), installLink);
+    const fs::path dataLink = root() / "Data2";
+    fs::create_directory_symlink(outside, dataLink);
+
+    const struct {
+        const char* what;
+        std::string exeDir, dataDir, serial;
+        Location at;
+        std::string movie; // empty: nothing extracted
+    } cases[] = {
+        {"a container linked from outside", root().string() + "/", dataDir().string() + "/", "Linked.dat", secret, ""},
+        {"a folder under Data linked from outside", root().string() + "/", dataDir().string() + "/",
+            "Away\\Media001.dat", secret, ""},
+        {"a Data folder linked from outside", root().string() + "/", dataLink.string() + "/", "Media001.dat", secret,
+            ""},
+        {"a container linked from inside", root().string() + "/", dataDir().string() + "/", "Alias.dat", inside,
+            "the movie"},
+        {"a link up to a container inside", root().string() + "/", dataDir().string() + "/", "Sub\\Up.dat", inside,
+            "the movie"},
+        {"the installation reached through a link", installLink.string() + "/", (installLink / "Data").string() + "/",
+            "Media001.dat", inside, "the movie"},
+    };
+    const std::string savedExeDir = zandrel::ExeDir;
+    TDecodeFlashFile decoder(lookup());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zandrel::ExeDir = c.exeDir;
+        zandrel::DataDir = c.dataDir;
+        rows[1] = {c.serial, c.at.BeginP, c.at.EndP};
+        decoder.LoadMedia(1);
+        EXPECT_EQ(decoder.MovieFile.empty() ? std::string() : readFile(decoder.MovieFile), c.movie);
+    }
+    zandrel::ExeDir = savedExeDir;
 }
 
 TEST_F(LoadMediaTest, UnwritableTempDirLeavesMovieFileEmpty)

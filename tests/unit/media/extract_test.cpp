@@ -3,6 +3,8 @@
 #include "media/container_writer.h"
 #include "media/descramble.h"
 #include "media/media_item.h"
+#include "media/movie_check.h"
+#include "read_faults.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -121,10 +123,16 @@ TEST_F(Extract, ContainerProblemsCreateNoFile)
     EXPECT_TRUE(ExtractMediaSegment(container(), 0, 10, dest()));
 }
 
-TEST_F(Extract, BytesTheContainerNoLongerHasComeOutAsZeros)
+// A container cut short while an item is read (a file being replaced, a
+// medium going away) fails the item: zeros in place of the missing bytes
+// would make a movie that looks whole and is not.
+TEST_F(Extract, AContainerThatShrinksWhileReadFailsTheItem)
 {
     const std::string movie = pattern(30000);
-    for (const std::size_t kept : {std::size_t(20000), std::size_t(12000), std::size_t(100), std::size_t(0)}) {
+    const std::string saved = (tempDir() / "saved.swf").string();
+    for (const std::size_t kept : {std::size_t(29999), std::size_t(20000), std::size_t(12000), std::size_t(100),
+             std::size_t(0)}) {
+        SCOPED_TRACE(kept);
         std::filesystem::remove(container());
         ContainerWriter writer(dataDir());
         const ContainerItem item = writer.add(movie);
@@ -134,11 +142,68 @@ TEST_F(Extract, BytesTheContainerNoLongerHasComeOutAsZeros)
         ASSERT_TRUE(MediaSource::open(container(), item.BeginP, item.EndP, source).ok());
         std::filesystem::resize_file(container(), kept); // shrinks while open
         FileHandle out(::open(dest().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
-        ASSERT_TRUE(source.copyTo(out.fd(), dest()).ok()) << kept;
+        const MediaStatus status = source.copyTo(out.fd(), dest());
         out.close();
+        EXPECT_FALSE(status.ok());
         EXPECT_EQ(source.delivered(), std::int64_t(kept));
-        EXPECT_EQ(readFile(dest()), movie.substr(0, kept) + std::string(movie.size() - kept, '\0')) << kept;
+        EXPECT_NE(status.message().find("container \"" + container() + "\" ended before the item 0..30000 did"),
+                  std::string::npos) << status.message();
+        EXPECT_NE(status.message().find("only " + std::to_string(kept) + " of its 30000 bytes"), std::string::npos)
+            << status.message();
+
+        // Saved for the user, nothing is left of it.
+        writeFile(container(), movie);
+        ASSERT_TRUE(MediaSource::open(container(), item.BeginP, item.EndP, source).ok());
+        std::filesystem::resize_file(container(), kept);
+        EXPECT_FALSE(saveMediaItem(source, saved).ok());
+        EXPECT_FALSE(std::filesystem::exists(saved));
     }
+}
+
+TEST_F(Extract, AReadErrorAnywhereFailsTheExtractionAndLeavesNothing)
+{
+    // An item that starts some way into its container, long enough for every
+    // stage of the copy: the head, the bytes up to the page boundary, the
+    // kernel's copy of the rest and the buffered copy that stands in for it.
+    ContainerWriter writer(dataDir());
+    writer.add(pattern(3000, 7));
+    const std::string movie = pattern(100000);
+    const ContainerItem item = writer.add(movie);
+    writer.finish();
+    using mediatest::ReadFaults;
+    const struct {
+        const char* where;
+        ReadFaults faults;
+    } cases[] = {
+        {"in the scrambled head", ReadFaults{item.BeginP + 100, false, false}},
+        {"in the first 16 KiB, after the head", ReadFaults{item.BeginP + 12000, false, false}},
+        {"in the kernel's copy", ReadFaults{-1, true, false}},
+        {"in the buffered copy", ReadFaults{item.BeginP + 50000, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        {
+            mediatest::ArmedReadFaults armed(c.faults);
+            EXPECT_FALSE(ExtractMediaSegment(container(), item.BeginP, item.EndP, dest()));
+            EXPECT_FALSE(std::filesystem::exists(dest()));
+            const MediaStatus status = extractMediaItem(container(), item.BeginP, item.EndP, dest());
+            EXPECT_FALSE(status.ok());
+            EXPECT_NE(status.message().find("Input/output error"), std::string::npos) << status.message();
+            EXPECT_FALSE(std::filesystem::exists(dest()));
+        }
+        // The same item with a sound medium.
+        ASSERT_TRUE(ExtractMediaSegment(container(), item.BeginP, item.EndP, dest()));
+        EXPECT_EQ(readFile(dest()), movie);
+        std::filesystem::remove(dest());
+    }
+
+    // The checks of verify say so too, instead of looking at zeros.
+    MediaSource source;
+    ASSERT_TRUE(MediaSource::open(container(), item.BeginP, item.EndP, source).ok());
+    mediatest::ArmedReadFaults armed(ReadFaults{item.BeginP, false, false});
+    char head[8];
+    EXPECT_EQ(source.readPlain(0, head, sizeof head), -1);
+    EXPECT_EQ(movieProblem(source), "the container could not be read");
 }
 
 TEST_F(Extract, CopiesToAnyKindOfDescriptor)
@@ -224,6 +289,15 @@ TEST_F(Extract, DestinationIsReplacedButNeverFollowed)
     std::filesystem::create_directory(dest());
     EXPECT_FALSE(ExtractMediaSegment(container(), 0, 20, dest()));
     EXPECT_FALSE(ExtractMediaSegment(container(), 0, 20, (root() / "no-such-dir" / "x.TMP").string()));
+
+    // Nor is another user's file under the name removed (only root could).
+    if (::geteuid() == 0) {
+        std::filesystem::remove_all(dest());
+        writeFile(dest(), "theirs");
+        ASSERT_EQ(::chown(dest().c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(ExtractMediaSegment(container(), 0, 20, dest()));
+        EXPECT_EQ(readFile(dest()), "theirs");
+    }
 }
 
 TEST_F(Extract, PartlyWrittenDestinationIsRemoved)

@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <functional>
 #include <csignal>
 #include <climits>
 
@@ -236,21 +238,72 @@ TEST(IniFileWrite, CreatesTheFileAndReadsBack)
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"System.ini"}); // no temporary left
 }
 
-TEST(IniFileWrite, KeepsPermissionsAndFollowsSymbolicLinks)
+TEST(IniFileWrite, KeepsPermissions)
 {
     TempDir dir;
-    const fs::path real = dir.path() / "real.ini";
-    const fs::path link = dir.path() / "System.ini";
-    testsupport::writeFile(real, "[S]\nk=1\n");
-    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("real.ini", link);
+    const fs::path path = dir.path() / "System.ini";
+    testsupport::writeFile(path, "[S]\nk=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    IniFile(link.string()).writeString("S", "k", "2");
+    IniFile(path.string()).writeString("S", "k", "2");
 
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(testsupport::readFile(real), "[S]\nk=2\n");
-    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+    EXPECT_EQ(testsupport::readFile(path), "[S]\nk=2\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Nothing is written through a link, into a pipe or device, or over a
+// file whose write bits are off, even by root; nor is such a file read.
+TEST(IniFileWrite, NeverThroughALinkNorOverAReadOnlyFile)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "System.ini";
+    const fs::path real = dir.path() / "real.ini";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        int reads; // k, or 7 when the file is not read
+        const char* why;
+    } cases[] = {
+        {"a link to a file", [&] { fs::create_symlink("real.ini", path); }, 1, "symbolic link"},
+        {"a link to nowhere", [&] { fs::create_symlink("nowhere.ini", path); }, 7, "symbolic link"},
+        {"a read-only file",
+            [&] {
+                testsupport::writeFile(path, "[S]\nk=1\n");
+                fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+            },
+            1, "read-only"},
+        {"a pipe", [&] { ::mkfifo(path.c_str(), 0600); }, 7, "not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, 7, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        fs::remove(dir.path() / "nowhere.ini");
+        testsupport::writeFile(real, "[S]\nk=1\n");
+        c.plant();
+        const auto type = fs::symlink_status(path).type();
+        // 0: refused naming the file and why; 1: written; 2: another
+        // message; 3: read as it should not be, or not as it should.
+        const int result = testsupport::runBounded([&] {
+            try {
+                IniFile ini(path.string());
+                if (ini.readInteger("S", "k", 7) != c.reads)
+                    return 3;
+                ini.writeString("S", "k", "2");
+            } catch (const zandrel::Error& e) {
+                return std::string(e.what()).find(path.string()) != std::string::npos
+                        && std::string(e.what()).find(c.why) != std::string::npos
+                    ? 0
+                    : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_EQ(testsupport::readFile(real), "[S]\nk=1\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "nowhere.ini"));
+    }
 }
 
 TEST(IniFileWrite, ReadOnlyDirectoryLeavesTheOldFileIntact)

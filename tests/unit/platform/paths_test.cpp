@@ -34,6 +34,18 @@ TEST(SetupPaths, MakesAGivenInstallationDirectoryAbsolute)
     EXPECT_EQ(SettingsFile, "/opt/zandrel/cat/Settings.ini");
 }
 
+TEST(SetupPaths, TheDataFolderIsFoundInAnyLetterCase)
+{
+    for (const char* onDisk : {"Data", "DATA", "data", "dAtA"}) {
+        SCOPED_TRACE(onDisk);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        fs::create_directory(fs::path(dir.path().toStdString()) / onDisk);
+        SetupPaths(dir.path().toStdString());
+        EXPECT_EQ(DataDir, ExeDir + onDisk + "/");
+    }
+}
+
 TEST(SetupPaths, TempDirFollowsTmpdir)
 {
     QTemporaryDir tmp;

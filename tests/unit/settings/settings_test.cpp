@@ -1,5 +1,6 @@
 // The database password from the installation settings file.
 #include "data/settings.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "test_support.h"
 
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace zandrel;
@@ -72,6 +76,30 @@ TEST_F(LoadDatabaseSettingsTest, BuildsThePasswordFromTheSettingsFile)
     }
 }
 
+TEST_F(LoadDatabaseSettingsTest, TheFileIsFoundInAnyLetterCaseAndCopiedBesideItself)
+{
+    for (const std::string name : {"SETTINGS.INI.DEF", "settings.ini.def", "Settings.INI.def"}) {
+        SCOPED_TRACE(name);
+        const std::string found = ExeDir + name;
+        testsupport::writeFile(found, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
+        // A copy left beside the file that was found is replaced and deleted.
+        testsupport::writeFile(found + ".tmp", "[DuVize]\r\npss=old\r\n");
+        SetupPaths(dir.path().toStdString());
+        DatabasePassword.clear();
+        LoadDatabaseSettings();
+        EXPECT_EQ(SettingsFile, found);
+        EXPECT_EQ(DatabasePassword, "AbCd");
+        EXPECT_FALSE(fs::exists(found + ".tmp"));
+        fs::remove(found);
+    }
+    // Where two names differ only in case, the exact one wins.
+    testsupport::writeFile(ExeDir + "SETTINGS.INI.DEF", "[DuVize]\r\npss=upper\r\n");
+    testsupport::writeFile(def, "[DuVize]\r\npss=exact\r\n");
+    SetupPaths(dir.path().toStdString());
+    LoadDatabaseSettings();
+    EXPECT_EQ(DatabasePassword, "exact");
+}
+
 TEST_F(LoadDatabaseSettingsTest, ALeftoverCopyIsReplacedAndDeleted)
 {
     testsupport::writeFile(tmp, "[DuVize]\r\npss=old\r\n");
@@ -117,4 +145,110 @@ TEST_F(LoadDatabaseSettingsTest, ReadOnlyInstallationDirectory)
     fs::permissions(ExeDir, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(testsupport::readFile(def), "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
+}
+
+// Installations come from archives and discs made by others. What is
+// planted in them must not make opening one write to the user's files,
+// read files elsewhere, or wait or grow without end.
+TEST_F(LoadDatabaseSettingsTest, PlantedLinksAndSpecialFilesAreNeverFollowedNorWaitedFor)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path outside = elsewhere.path().toStdString();
+    const fs::path victim = outside / "notes.txt";
+    const std::string settings = "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string password; // expected, when no error is
+        const char* error;    // a part of the expected error, or nullptr
+    } cases[] = {
+        {"a link to a file of the user's in the copy's place",
+            [&] { testsupport::writeFile(def, settings); fs::create_symlink(victim, tmp); }, "AbCd", nullptr},
+        {"a link to nowhere in the copy's place",
+            [&] { testsupport::writeFile(def, settings); fs::create_symlink(outside / "new.txt", tmp); }, "AbCd",
+            nullptr},
+        {"a hard link to a file of the user's in the copy's place",
+            [&] { testsupport::writeFile(def, settings); fs::create_hard_link(victim, tmp); }, "AbCd", nullptr},
+        {"a read-only file of the user's in the copy's place",
+            [&] {
+                testsupport::writeFile(def, settings);
+                testsupport::writeFile(tmp, "mine");
+                fs::permissions(tmp, fs::perms::owner_read);
+            },
+            "AbCd", nullptr},
+        {"a pipe in the copy's place",
+            [&] { testsupport::writeFile(def, settings); ::mkfifo(tmp.c_str(), 0666); }, "AbCd", nullptr},
+        {"a pipe as the settings file", [&] { ::mkfifo(def.c_str(), 0666); }, "", "it is not a regular file"},
+        {"a link to /dev/zero as the settings file", [&] { fs::create_symlink("/dev/zero", def); }, "",
+            "it is not a regular file"},
+        {"a link to a file outside the installation",
+            [&] {
+                testsupport::writeFile(outside / "other.ini", "[DuVize]\r\npss=Out\r\n");
+                fs::create_symlink(outside / "other.ini", def);
+            },
+            "", "it leads outside the installation"},
+        {"a settings file larger than 1 MiB",
+            [&] { testsupport::writeFile(def, settings + std::string(1 << 20, ';')); }, "", "larger than 1 MiB"},
+        // Links that stay inside the installation are followed.
+        {"a link to a file inside the installation",
+            [&] {
+                fs::create_directory(ExeDir + "real");
+                testsupport::writeFile(ExeDir + "real/settings", settings);
+                fs::create_symlink("real/settings", def);
+            },
+            "AbCd", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(ExeDir + "real");
+        for (const std::string& name : {def, tmp})
+            fs::remove(name);
+        fs::remove(outside / "new.txt");
+        testsupport::writeFile(victim, "keep me");
+        c.plant();
+        const auto plantedCopy = fs::symlink_status(tmp).type();
+        const bool ownCopy = plantedCopy == fs::file_type::regular && testsupport::readFile(tmp) != "mine";
+
+        // 0: as expected; 1: another password; 2: another error; 3: no error.
+        const int result = testsupport::runBounded([&] {
+            SetupPaths(dir.path().toStdString());
+            try {
+                LoadDatabaseSettings();
+            } catch (const Error& e) {
+                return c.error && std::string(e.what()).find(c.error) != std::string::npos
+                        && std::string(e.what()).find(def) != std::string::npos
+                    ? 0
+                    : 2;
+            }
+            if (c.error)
+                return 3;
+            return DatabasePassword == c.password ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(testsupport::readFile(victim), "keep me");
+        EXPECT_FALSE(fs::exists(outside / "new.txt"));
+        // What was planted under the copy's name stays; only a copy of the
+        // user's own goes (a hard link's other name keeps the file).
+        if (ownCopy) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+        } else {
+            EXPECT_EQ(fs::symlink_status(tmp).type(), plantedCopy);
+            if (plantedCopy == fs::file_type::regular) {
+                EXPECT_EQ(testsupport::readFile(tmp), "mine");
+            }
+        }
+    }
+}
+
+TEST_F(LoadDatabaseSettingsTest, AnInstallationReachedThroughALinkIsRead)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const fs::path link = fs::path(elsewhere.path().toStdString()) / "catalogue";
+    fs::create_directory_symlink(dir.path().toStdString(), link);
+    testsupport::writeFile(def, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
+    SetupPaths(link.string());
+    LoadDatabaseSettings();
+    EXPECT_EQ(DatabasePassword, "AbCd");
 }

@@ -1,12 +1,16 @@
 // The main window with the real player: a tree selection plays the note's
-// movie, and a right-button press on the player never reaches it.
+// movie, a right-button press on the player never reaches it, the keyboard
+// leaves it by Tab and steps back by Alt+Left from inside it, and a file
+// that is no movie leaves an empty stage without a dialog.
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "authoring/demo_movie.h"
 #include "steps.h"
 #include "viewer/web/web_movie_viewer.h"
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -31,17 +35,20 @@ class MainWindowPlayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        install = std::make_unique<Installation>(std::map<std::int32_t, std::string>{{1, demoMovie()}});
+        install = std::make_unique<Installation>(
+            std::map<std::int32_t, std::string>{{1, demoMovie()}, {2, demoMovie()}, {3, "PK\x03\x04 not a movie"}});
         auto made = std::make_unique<viewer::WebMovieViewer>();
         player = made.get();
         zandrel::app::MainWindowServices services = testServices(dialogs, launcher, std::move(made));
         services.lookupMedia = install->lookup();
         services.buildCatalogTree = [](zandrel::CatalogNode& root) {
-            zandrel::CatalogNode entry;
-            entry.kind = zandrel::CatalogNode::Kind::Entry;
-            entry.caption = "[人民币 壹圆]";
-            entry.refNo = 1;
-            root.children = {entry};
+            for (const auto& [caption, refNo] : {std::pair{"[人民币 壹圆]", 1}, {"[人民币 贰圆]", 2}, {"[不是影片]", 3}}) {
+                zandrel::CatalogNode entry;
+                entry.kind = zandrel::CatalogNode::Kind::Entry;
+                entry.caption = caption;
+                entry.refNo = refNo;
+                root.children.push_back(entry);
+            }
         };
         window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
         window->resize(804, 585);
@@ -82,4 +89,58 @@ TEST_F(MainWindowPlayer, RightPressNeverReachesThePlayer)
     QTest::mousePress(input, Qt::LeftButton, {}, middle);
     QTest::mouseRelease(input, Qt::LeftButton, {}, middle);
     EXPECT_EQ(presses.count, 1);
+}
+
+TEST_F(MainWindowPlayer, TabLeavesThePlayerAndAltLeftFromInsideItGoesBack)
+{
+    auto* tree = child<QTreeWidget>(*window, "TreeView1");
+    auto* pages = child<QTabWidget>(*window, "PageControl1");
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    tree->setCurrentItem(root->child(0));
+    tree->setCurrentItem(root->child(1));
+
+    // The keys go to the player's inner widget (the view's focus proxy).
+    QWidget* view = player->widget();
+    const auto focusPlayer = [&] {
+        view->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 5000));
+        QWidget* inner = QApplication::focusWidget();
+        EXPECT_TRUE(inner == view || view->isAncestorOf(inner));
+        return inner;
+    };
+    QTest::keyClick(focusPlayer(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), pages->tabBar());
+    QTest::keyClick(focusPlayer(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    QTest::keyClick(focusPlayer(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(window->historyTop(), 0);
+    EXPECT_EQ(tree->currentItem(), root->child(0));
+    EXPECT_EQ(window->windowTitle(), zandrel::app::applicationTitle() + " - [人民币 壹圆]");
+    QTest::mouseClick(focusPlayer(), Qt::ForwardButton, {}, QPoint(20, 20));
+    EXPECT_EQ(window->historyTop(), 1);
+
+    // The search page's accelerators still reach past the player.
+    pages->setCurrentIndex(1);
+    QTest::keyClick(focusPlayer(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), child(*window, "edtQueryWord"));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindowPlayer, AFileThatIsNoMovieLeavesAnEmptyStageWithoutADialog)
+{
+    auto* tree = child<QTreeWidget>(*window, "TreeView1");
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QSignalSpy shown(player, &viewer::WebMovieViewer::movieShown);
+    tree->setCurrentItem(root->child(0));
+    ASSERT_TRUE(shown.wait(30000)) << "no first frame";
+    const QString first = player->movie();
+
+    tree->setCurrentItem(root->child(2));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(window->windowTitle(), zandrel::app::applicationTitle() + " - [不是影片]");
+    EXPECT_EQ(window->historyCount(), 2);
+    EXPECT_NE(player->movie(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 30000)) << "the empty stage was not shown";
+    EXPECT_EQ(shown.last().at(0).toString(), player->movie());
 }

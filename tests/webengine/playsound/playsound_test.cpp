@@ -39,18 +39,6 @@ protected:
     }
 };
 
-// A detached process is not our child: it has ended once /proc no longer
-// lists it or lists it as a zombie waiting for its new parent.
-bool processEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype paren = text.lastIndexOf(')');
-    return paren >= 0 && text.mid(paren + 2, 1) == "Z";
-}
-
 } // namespace
 
 TEST_F(Playsound, CloseRequestToTheWindowFoundByItsExactTitleEndsIt)
@@ -118,38 +106,66 @@ TEST_F(Playsound, SigtermEndsIt)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-TEST_F(Playsound, LauncherStartsItAndClosesItByTitle)
+TEST_F(Playsound, ItsWindowIsNeverMapped)
 {
-    zandrel::shell::DesktopLauncher launcher;
-    ASSERT_TRUE(launcher.execute(QStringLiteral(ZANDREL_PLAYSOUND)));
+    QProcess program;
+    program.start(QStringLiteral(ZANDREL_PLAYSOUND), {});
+    ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(waitForWindow(true));
-    EXPECT_TRUE(launcher.closeWindow(QString::fromUtf8(Title), QStringLiteral(ZANDREL_PLAYSOUND)));
-    EXPECT_TRUE(waitForWindow(false));
+    const std::uint32_t window = *zandrel::FindTopLevelWindow(Title);
+    // Give it the time a window that shows itself would take to be mapped.
+    QTest::qWait(500);
+
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_get_window_attributes_reply_t* attributes
+        = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_UNMAPPED);
+    free(attributes);
+    xcb_disconnect(c);
+
+    EXPECT_EQ(zandrel::CloseTopLevelWindow(Title), zandrel::WindowCloseResult::Sent);
+    EXPECT_TRUE(program.waitForFinished(15000));
 }
 
-TEST_F(Playsound, WithoutX11TheLauncherStopsTheProgramItStarted)
+// Two viewers each play their own: stopping one leaves the other's alone.
+TEST_F(Playsound, LauncherClosesTheWindowOfItsOwnChildOnly)
+{
+    zandrel::shell::DesktopLauncher first;
+    ASSERT_TRUE(first.startChild(QStringLiteral(ZANDREL_PLAYSOUND)));
+    ASSERT_TRUE(waitForWindow(true));
+    const std::uint32_t firstWindow = *zandrel::FindTopLevelWindow(Title);
+    QProcess second;
+    second.start(QStringLiteral(ZANDREL_PLAYSOUND), {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return zandrel::FindTopLevelWindow(Title, second.processId()).has_value(); }, 15000));
+
+    EXPECT_TRUE(first.stopChild(QStringLiteral(ZANDREL_PLAYSOUND), QString::fromUtf8(Title)));
+    EXPECT_FALSE(first.childRunning(QStringLiteral(ZANDREL_PLAYSOUND)));
+    EXPECT_NE(zandrel::FindTopLevelWindow(Title), std::optional<std::uint32_t>(firstWindow));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_TRUE(zandrel::FindTopLevelWindow(Title, second.processId()).has_value());
+
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(15000));
+}
+
+TEST_F(Playsound, WithoutX11TheLauncherEndsItsChild)
 {
     zandrel::shell::DesktopLauncher launcher;
     const QString program = QStringLiteral(ZANDREL_PLAYSOUND);
-    ASSERT_TRUE(launcher.execute(program));
+    ASSERT_TRUE(launcher.startChild(program));
     ASSERT_TRUE(waitForWindow(true));
-    const qint64 pid = [] {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-n"), QStringLiteral("-x"), QStringLiteral("zandrel-playsou")});
-        pgrep.waitForFinished();
-        return pgrep.readAllStandardOutput().trimmed().toLongLong();
-    }();
 
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", "");
-    EXPECT_FALSE(launcher.closeWindow(QString::fromUtf8(Title))) << "nothing to stop without the program's path";
-    EXPECT_TRUE(launcher.closeWindow(QString::fromUtf8(Title), program));
-    EXPECT_FALSE(launcher.closeWindow(QString::fromUtf8(Title), program)) << "the one it started is already stopped";
+    EXPECT_TRUE(launcher.stopChild(program, QString::fromUtf8(Title)));
+    EXPECT_FALSE(launcher.stopChild(program, QString::fromUtf8(Title))) << "it is already stopped";
     qputenv("DISPLAY", display);
-
     EXPECT_TRUE(waitForWindow(false));
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processEnded(pid); }, 15000));
 }
 
 TEST(Melody, LoopsSeamlesslyWithinFullScale)

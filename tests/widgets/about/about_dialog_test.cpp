@@ -1,5 +1,6 @@
 #include "app/about_dialog.h"
 #include "app/app_title.h"
+#include "app/translations.h"
 #include "platform/jpeg_codec.h"
 #include "shell/fake_launcher.h"
 
@@ -17,6 +18,13 @@ using zandrel::app::TfrmAbout;
 using zandrel::shell::FakeLauncher;
 
 namespace {
+
+// The dialog reads as it does in the program, whatever the locale.
+class Translations : public ::testing::Environment {
+public:
+    void SetUp() override { zandrel::app::installTranslations(); }
+};
+[[maybe_unused]] const auto* const translations = ::testing::AddGlobalTestEnvironment(new Translations);
 
 class AboutDialog : public ::testing::Test {
 public:

@@ -1,5 +1,5 @@
 // The real launcher on things that need no desktop: programs by path and by
-// name, and targets that are not there.
+// name, targets that are not there, and child programs.
 #include "shell/fake_launcher.h"
 #include "shell/launcher.h"
 
@@ -48,10 +48,48 @@ TEST(DesktopLauncher, FindsProgramsOnPathAndStartsNothingThatIsNotThere)
         EXPECT_FALSE(launcher.execute(target)) << target.toStdString();
 }
 
-TEST(DesktopLauncher, CloseWithoutWindowOrStartedProgramFindsNothing)
+TEST(DesktopLauncher, AFileThatIsNotExecutableIsNeverHandedToTheDesktop)
 {
+    // The desktop's opener might run it (Wine's loader for a Windows program)
+    // or open it in some other program.
+    QTemporaryDir dir;
+    const QString mark = dir.filePath(QStringLiteral("mark"));
+    const QString program = writeProgram(dir, mark);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
     DesktopLauncher launcher;
-    EXPECT_FALSE(launcher.closeWindow(QStringLiteral("Zandrel声音播放 1.0"), QStringLiteral("/no/such/Playsound.exe")));
+    EXPECT_FALSE(launcher.execute(program));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(mark));
+}
+
+TEST(DesktopLauncher, ChildProgramRunsUntilStopped)
+{
+    QTemporaryDir dir;
+    const QString mark = dir.filePath(QStringLiteral("mark"));
+    const QString program = dir.filePath(QStringLiteral("music"));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(mark) + "'\nexec sleep 60\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ExeOwner);
+
+    DesktopLauncher launcher;
+    EXPECT_FALSE(launcher.childRunning(program));
+    EXPECT_FALSE(launcher.stopChild(program));
+    ASSERT_TRUE(launcher.startChild(program, {QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(mark); }, 10000));
+    EXPECT_TRUE(launcher.childRunning(program));
+    EXPECT_FALSE(launcher.childRunning(dir.filePath(QStringLiteral("other"))));
+    // No window to ask: the program is ended.
+    EXPECT_TRUE(launcher.stopChild(program, QStringLiteral("Zandrel声音播放 1.0")));
+    EXPECT_FALSE(launcher.childRunning(program));
+    QFile written(mark);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "one two\n");
+
+    EXPECT_FALSE(launcher.startChild(dir.filePath(QStringLiteral("missing"))));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(launcher.startChild(program)) << "not executable";
 }
 
 TEST(SystemInformationTool, FirstInstalledOfTheListWins)

@@ -12,14 +12,16 @@ struct FakeDialogs : zandrel::app::Dialogs {
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
     };
 
     void showError(QWidget*, const QString& message) override { errors << message; }
 
     QMessageBox::StandardButton showMessage(QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                            const QString& text, QMessageBox::StandardButtons buttons) override
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override
     {
-        messages.append({icon, caption, text, buttons});
+        messages.append({icon, caption, text, buttons, defaultButton});
         if (!answers.isEmpty())
             return answers.takeFirst();
         return QMessageBox::Ok;

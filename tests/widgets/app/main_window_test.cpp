@@ -327,12 +327,13 @@ TEST(MainWindow, ErrorInAHandlerEndsTheEventAndShowsItsMessage)
     QPushButton* search = child<QPushButton>(*w, "bbnSearch");
     int after = 0;
     w->connectHandler(search, &QPushButton::clicked, [&] {
-        throw zandrel::Error("查询失败：语法错误");
+        throw zandrel::Error(zandrel::ErrorCode::QueryFailed, {"near \"clock\": syntax error"},
+                             "near \"clock\": syntax error");
         ++after;
     });
     child<QTabWidget>(*w, "PageControl1")->setCurrentIndex(1);
     QTest::mouseClick(search, Qt::LeftButton);
-    EXPECT_EQ(w.dialogs.errors, QStringList({"查询失败：语法错误"}));
+    EXPECT_EQ(w.dialogs.errors, QStringList({"查询目录数据库出错：near \"clock\": syntax error"}));
     EXPECT_EQ(after, 0);
     // The program goes on: the next event runs normally.
     QTest::mouseClick(search, Qt::LeftButton);

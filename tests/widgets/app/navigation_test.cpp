@@ -63,7 +63,8 @@ protected:
                               [this](std::vector<SearchItem>& list, const std::string& keyword) {
                                   searches.push_back(keyword);
                                   if (searchError)
-                                      throw zandrel::Error(searchError);
+                                      throw zandrel::Error(zandrel::ErrorCode::QueryFailed, {searchError},
+                                                           searchError);
                                   list = results;
                               }})
     {
@@ -234,10 +235,10 @@ TEST_F(Navigation, FailedSearchShowsTheErrorOnlyAndEmptiesTheList)
 {
     results = {{"[壹圆]", 11}};
     search("圆");
-    searchError = "语法错误 (缺少操作符)";
+    searchError = "unrecognized token: \"'\"";
     search("o'clock");
     EXPECT_EQ(list->topLevelItemCount(), 0);
-    EXPECT_EQ(w.dialogs.errors, QStringList({"语法错误 (缺少操作符)"}));
+    EXPECT_EQ(w.dialogs.errors, QStringList({"查询目录数据库出错：unrecognized token: \"'\""}));
     EXPECT_TRUE(w.dialogs.messages.isEmpty());
 }
 
@@ -325,12 +326,89 @@ TEST(NavigationTree, ErrorWhileBuildingKeepsWhatWasReadAndFinishesSetUp)
     Window w(Window::Catalogue{{}, [](CatalogNode& root) {
                                    root.caption = zandrel::CatalogRootCaption;
                                    root.children = {classNode("人民币", "1")};
-                                   throw zandrel::Error("数据库引擎错误");
+                                   throw zandrel::Error(zandrel::ErrorCode::NotAnInteger, {"12a"},
+                                                        "'12a' is not a valid integer value");
                                },
                                {}});
-    EXPECT_EQ(w.dialogs.errors, QStringList({"数据库引擎错误"}));
+    EXPECT_EQ(w.dialogs.errors, QStringList({"“12a”不是有效的整数值。"}));
     auto* tree = child<QTreeWidget>(*w, "TreeView1");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(w->windowTitle(), applicationTitle());
+}
+
+TEST_F(Navigation, AltArrowsAndTheMouseSideButtonsStepThroughTheHistoryWhereverTheFocusIs)
+{
+    showActive(*w);
+    select("[壹圆]");
+    select("[样票]");
+
+    // Alt+Left in the tree goes Back; the tree's selection is where Back put it.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(11));
+    EXPECT_EQ(tree->currentItem(), node("[壹圆]"));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{node("[壹圆]")});
+    EXPECT_EQ(w->historyTop(), 0);
+    EXPECT_TRUE(nextEnabled());
+
+    // Alt+Right in the tree goes Forward; it neither expands nor selects a child.
+    QTest::keyClick(tree, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(13));
+    EXPECT_EQ(tree->currentItem(), node("[样票]"));
+    EXPECT_EQ(w->historyCount(), 2);
+
+    // With nothing ahead, Alt+Right on a collapsed class does nothing at all.
+    node("第五套")->setExpanded(false);
+    tree->setCurrentItem(node("第五套")); // a class: shows and records nothing
+    const int loaded = moviesLoaded();
+    QTest::keyClick(tree, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_FALSE(node("第五套")->isExpanded());
+    EXPECT_EQ(tree->currentItem(), node("第五套"));
+    EXPECT_EQ(moviesLoaded(), loaded);
+    EXPECT_EQ(w->historyCount(), 2);
+
+    // In the viewer, by key and by the mouse's back and forward buttons.
+    QWidget* player = w.viewer->widget();
+    player->setFocus();
+    QTest::keyClick(player, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(11));
+    QTest::mouseClick(player, Qt::ForwardButton, {}, QPoint(10, 10));
+    EXPECT_EQ(shownMovie(), Installation::movieFor(13));
+    // Over the tree, whatever has the focus.
+    QTest::mouseClick(tree->viewport(), Qt::BackButton, {}, QPoint(5, 5));
+    EXPECT_EQ(shownMovie(), Installation::movieFor(11));
+    EXPECT_EQ(w->historyTop(), 0);
+    EXPECT_EQ(w->historyCount(), 2);
+}
+
+TEST_F(Navigation, OnlyTheLeftButtonSelectsInTheTreeAndOpensAResult)
+{
+    showActive(*w);
+    node("人民币")->setExpanded(true);
+    node("第五套")->setExpanded(true);
+    select("[壹圆]");
+    const int loaded = moviesLoaded();
+    const QPoint onEntry = tree->visualItemRect(node("[伍圆]")).center();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(button));
+        QTest::mouseClick(tree->viewport(), button, {}, onEntry);
+        QTest::mouseDClick(tree->viewport(), button, {}, onEntry);
+        EXPECT_EQ(tree->currentItem(), node("[壹圆]"));
+        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{node("[壹圆]")});
+        EXPECT_EQ(moviesLoaded(), loaded);
+        EXPECT_EQ(w->historyCount(), 1);
+    }
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onEntry);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(12));
+
+    results = {{"[甲]", 21}};
+    search("甲");
+    const QPoint onResult = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onResult);
+    QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, onResult);
+    QTest::mouseDClick(list->viewport(), Qt::MiddleButton, {}, onResult);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(12));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onResult);
+    EXPECT_EQ(shownMovie(), Installation::movieFor(21));
 }

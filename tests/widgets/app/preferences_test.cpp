@@ -1,8 +1,10 @@
 // Narration, background music and the exit question, and their keeping in
-// System.ini between runs.
+// System.ini between runs (or in the user's copy where System.ini cannot be
+// written).
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "platform/paths.h"
+#include "platform/user_config.h"
 #include "steps.h"
 #include "test_support.h"
 
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using zandrel::app::TfrmMain;
@@ -17,6 +22,7 @@ using zandrel::app::TfrmMain;
 namespace {
 
 const QString MusicTitle = QStringLiteral("Zandrel声音播放 1.0");
+const QString OwnMusic = steps::OwnMusic;
 
 // An installation directory with an optional System.ini, and a main window
 // over it with fake dialogs, launcher and viewer.
@@ -38,17 +44,20 @@ protected:
     }
 
     std::filesystem::path iniPath() const { return zandrel::ExeDir + "System.ini"; }
+    std::filesystem::path userCopy() const { return zandrel::UserInstallationFile("preferences", zandrel::ExeDir); }
     void writeIni(const std::string& content) { testsupport::writeFile(iniPath(), content); }
-    QString music() const { return QString::fromStdString(zandrel::DataDir + "Playsound.exe"); }
-    QString closeRequest() const { return MusicTitle + "|" + music(); }
+    // How the fake launcher records the music being stopped.
+    QString stopRequest() const { return OwnMusic + "|" + MusicTitle; }
 
-    // A fresh window (and fresh fakes) as the program creates it at start-up.
+    // A fresh window (and fresh records) as the program creates it at start-up.
     TfrmMain& open()
     {
         window.reset();
         dialogs = FakeDialogs{};
         launcher.executed.clear();
-        launcher.closeRequests.clear();
+        launcher.children.clear();
+        launcher.stopped.clear();
+        launcher.running.clear();
         window = std::make_unique<TfrmMain>(steps::fakeServices(dialogs, launcher, viewer));
         return *window;
     }
@@ -69,8 +78,8 @@ private:
 TEST_F(Preferences, NoFileStartsMusicAndWarnsWithFemaleNarration)
 {
     TfrmMain& w = open();
-    EXPECT_EQ(launcher.executed, QStringList{music()});
-    EXPECT_TRUE(launcher.closeRequests.isEmpty());
+    EXPECT_EQ(launcher.children, QStringList{OwnMusic});
+    EXPECT_TRUE(launcher.stopped.isEmpty());
     EXPECT_EQ(w.backgroundMusic(), 1);
     EXPECT_EQ(w.warnBeforeExit(), 1);
     EXPECT_EQ(w.narrationMode(), 0);
@@ -112,9 +121,9 @@ TEST_F(Preferences, StartUpFollowsTheFileWithTheIntegerRules)
         writeIni(c.content);
         TfrmMain& w = open();
         EXPECT_EQ(w.backgroundMusic(), c.music);
-        EXPECT_EQ(launcher.executed, c.started ? QStringList{music()} : QStringList{});
-        // Off closes a music program that may still be playing.
-        EXPECT_EQ(launcher.closeRequests, c.started ? QStringList{} : QStringList{closeRequest()});
+        EXPECT_EQ(launcher.children, c.started ? QStringList{OwnMusic} : QStringList{});
+        // Off stops only what this window started: another viewer's music plays on.
+        EXPECT_TRUE(launcher.stopped.isEmpty());
         EXPECT_EQ(checked("acnBackground"), c.musicChecked);
         EXPECT_EQ(w.warnBeforeExit(), c.warn);
         EXPECT_EQ(checked("acnWarningBeforeExit"), c.warn == 1);
@@ -128,20 +137,44 @@ TEST_F(Preferences, MusicOffButCheckedNeedsTwoClicksToStart)
 {
     writeIni("[Settings]\r\npbgs=2\r\n");
     TfrmMain& w = open();
-    launcher.closeRequests.clear();
     action("acnBackground")->trigger();
     EXPECT_FALSE(checked("acnBackground"));
     EXPECT_EQ(w.backgroundMusic(), 0);
-    EXPECT_TRUE(launcher.executed.isEmpty());
-    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    EXPECT_TRUE(launcher.children.isEmpty());
+    EXPECT_TRUE(launcher.stopped.isEmpty());
     action("acnBackground")->trigger();
     EXPECT_TRUE(checked("acnBackground"));
     EXPECT_EQ(w.backgroundMusic(), 1);
-    EXPECT_EQ(launcher.executed, QStringList{music()});
-    // Every switch to on starts the program again.
+    EXPECT_EQ(launcher.children, QStringList{OwnMusic});
     action("acnBackground")->trigger();
+    EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
     action("acnBackground")->trigger();
-    EXPECT_EQ(launcher.executed, (QStringList{music(), music()}));
+    EXPECT_EQ(launcher.children, (QStringList{OwnMusic, OwnMusic}));
+}
+
+TEST_F(Preferences, AViewerNeverStartsASecondMusicProgramWhileItsFirstPlays)
+{
+    TfrmMain& w = open();
+    ASSERT_EQ(launcher.children, QStringList{OwnMusic});
+    w.SetBackgroundMusic(1);
+    EXPECT_EQ(launcher.children, QStringList{OwnMusic});
+    // Once it has ended by itself, on starts another.
+    launcher.running.clear();
+    w.SetBackgroundMusic(1);
+    EXPECT_EQ(launcher.children, (QStringList{OwnMusic, OwnMusic}));
+}
+
+TEST_F(Preferences, WithoutTheProductsMusicProgramThereIsSilenceAndNoMessage)
+{
+    auto services = steps::fakeServices(dialogs, launcher, viewer);
+    services.musicProgram.clear();
+    testing::internal::CaptureStderr();
+    window = std::make_unique<TfrmMain>(std::move(services));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(launcher.children.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_NE(said.find("zandrel-playsound is not installed"), std::string::npos) << said;
+    EXPECT_EQ(window->backgroundMusic(), 1);
 }
 
 TEST_F(Preferences, MusicProgramThatFailsAtStartUpIsReportedAndStartUpGoesOn)
@@ -153,6 +186,7 @@ TEST_F(Preferences, MusicProgramThatFailsAtStartUpIsReportedAndStartUpGoesOn)
     EXPECT_EQ(dialogs.messages[0].text, "操作系统多媒体播放出错，无法播放背景音乐");
     EXPECT_EQ(dialogs.messages[0].buttons, QMessageBox::Ok);
     EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(launcher.children, QStringList{OwnMusic});
     EXPECT_EQ(w.backgroundMusic(), 1);
     EXPECT_TRUE(checked("acnBackground"));
     EXPECT_EQ(w.windowTitle(), zandrel::app::applicationTitle());
@@ -166,10 +200,10 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
     action("acnNoSound")->trigger();
     action("acnBackground")->trigger();
     action("acnWarningBeforeExit")->trigger();
-    launcher.closeRequests.clear();
+    EXPECT_EQ(launcher.stopped, QStringList{stopRequest()}); // music off
     w.FormDestroy();
     EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=-1\r\npbgs=0\r\nwbe=0\r\n");
-    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    EXPECT_FALSE(std::filesystem::exists(userCopy()));
     EXPECT_TRUE(dialogs.errors.isEmpty());
 
     TfrmMain& next = open();
@@ -179,20 +213,63 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
     EXPECT_EQ(action("acnNoSound")->text(), "关闭解说");
     EXPECT_FALSE(checked("acnBackground"));
     EXPECT_FALSE(checked("acnWarningBeforeExit"));
-    EXPECT_TRUE(launcher.executed.isEmpty());
+    EXPECT_TRUE(launcher.children.isEmpty());
 }
 
-TEST_F(Preferences, UnwritableFileAtShutdownIsShownAndTheMusicStillStops)
+TEST_F(Preferences, SystemIniFoundInAnyLetterCaseIsReadAndWrittenInPlace)
+{
+    const std::filesystem::path upper = zandrel::ExeDir + "SYSTEM.INI";
+    testsupport::writeFile(upper, "[SETTINGS]\r\nWBE=0\r\n");
+    TfrmMain& w = open();
+    EXPECT_EQ(w.warnBeforeExit(), 0);
+    w.FormDestroy();
+    EXPECT_EQ(testsupport::readFile(upper), "[SETTINGS]\r\nWBE=0\r\nps=0\r\npbgs=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(iniPath()));
+}
+
+TEST_F(Preferences, UnwritableFileGoesToTheUsersCopyWhichTheNextRunReads)
 {
     // A directory in the file's place cannot be replaced, even by root.
     std::filesystem::create_directory(iniPath());
     TfrmMain& w = open();
     EXPECT_EQ(w.backgroundMusic(), 1);
-    launcher.closeRequests.clear();
+    action("acnWarningBeforeExit")->trigger();
+    testing::internal::CaptureStderr();
     w.FormDestroy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(userCopy().string()), std::string::npos) << said;
+    EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
+    EXPECT_EQ(testsupport::readFile(userCopy()), "; Zandrel installation " + zandrel::ExeDir.substr(0, zandrel::ExeDir.size() - 1)
+                                                     + "\n[Settings]\nps=0\npbgs=1\nwbe=0\n");
+
+    TfrmMain& next = open();
+    EXPECT_EQ(next.warnBeforeExit(), 0);
+    EXPECT_FALSE(checked("acnWarningBeforeExit"));
+    EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
+}
+
+TEST_F(Preferences, OnlyWhenTheUsersCopyCannotBeWrittenEitherIsAnErrorShownAndTheMusicStillStops)
+{
+    std::filesystem::create_directory(iniPath());
+    // The user's folder cannot be made: a file where it would go.
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const std::filesystem::path blocked = zandrel::ExeDir + "config-file";
+    testsupport::writeFile(blocked, "");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(blocked.string()));
+    const QString copy = QString::fromStdString(userCopy().string());
+    TfrmMain& w = open();
+    w.FormDestroy();
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    // In the interface's words, each place with the system's own reason.
+    const QString ini = QString::fromStdString(iniPath().string());
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("System.ini")) << dialogs.errors[0].toStdString();
-    EXPECT_EQ(launcher.closeRequests, QStringList{closeRequest()});
+    EXPECT_EQ(dialogs.errors[0], "设置既不能保存到“" + ini + "”，也不能保存到您自己的副本“" + copy + "”。\n"
+                                     + "无法写入文件“" + ini + "”：" + std::strerror(EISDIR) + "\n"
+                                     + "无法创建文件夹“" + QString::fromStdString(blocked.string()) + "”："
+                                     + std::strerror(ENOTDIR));
+    EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
     EXPECT_EQ(w.decoder(), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
 }

@@ -6,6 +6,7 @@
 #include "fake_dialogs.h"
 #include "viewer/fake_movie_viewer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -53,7 +54,9 @@ TEST(Program, UnreadableCatalogueIsShownOnceAndTheWindowStillOpens)
     Program program(dialogs, [] { return std::make_unique<viewer::FakeMovieViewer>(); });
     program.start(install.path().toStdString());
     ASSERT_TRUE(program.mainWindow());
-    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("\n").toStdString();
+    // Said once, in the interface's words, naming the file.
+    EXPECT_EQ(dialogs.errors,
+              QStringList{"找不到目录数据库“" + QDir(install.path()).absolutePath() + "/Database/Configure.mdb”。"});
     EXPECT_EQ(program.mainWindow()->windowTitle(), applicationTitle());
     EXPECT_FALSE(program.mainWindow()->isVisible());
     // Every catalogue query fails: the tree holds only its root.
@@ -70,11 +73,11 @@ TEST(Program, PlayerThatCannotStartIsShownAndTheWindowStillOpens)
     QTemporaryDir install;
     FakeDialogs dialogs;
     Program program(dialogs, []() -> std::unique_ptr<viewer::MovieViewer> {
-        throw zandrel::Error("找不到播放器文件");
+        throw zandrel::Error(zandrel::ErrorCode::PlayerMissing, {}, "the movie player's files are not installed");
     });
     program.start(install.path().toStdString());
     ASSERT_TRUE(program.mainWindow());
-    EXPECT_TRUE(dialogs.errors.contains("找不到播放器文件"));
+    EXPECT_TRUE(dialogs.errors.contains("找不到影片播放器的文件，请重新安装本软件。")) << dialogs.errors.join("\n").toStdString();
     EXPECT_TRUE(program.mainWindow()->findChild<QWidget*>("ShockwaveFlashClient"));
 }
 

@@ -91,6 +91,9 @@ TEST(SearchPage, ControlsKeepToTheirEdgesAsThePaneGrows)
     settle();
     check();
     EXPECT_EQ(edit->width(), editWidth + 100);
+    // The result column follows.
+    auto* results = qobject_cast<QTreeWidget*>(list);
+    EXPECT_EQ(results->columnWidth(0), results->viewport()->width());
 }
 
 TEST(SearchPage, EditCaptionSitsJustAboveTheEdit)
@@ -110,7 +113,7 @@ TEST(SearchPage, EditCaptionSitsJustAboveTheEdit)
     EXPECT_TRUE(qobject_cast<QPushButton*>(page.get("bbnSearch"))->isDefault());
     auto* list = qobject_cast<QTreeWidget*>(page.get("ListView1"));
     EXPECT_TRUE(list->isHeaderHidden());
-    EXPECT_EQ(list->columnWidth(0), 200);
+    EXPECT_EQ(list->columnWidth(0), qobject_cast<QTreeWidget*>(list)->viewport()->width());
 }
 
 TEST(SearchPage, AcceleratorsAndEnterReachTheirControls)

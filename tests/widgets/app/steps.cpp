@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "app/translations.h"
 #include "platform/paths.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+namespace {
+
+// The interface reads as it does in the program, whatever the locale.
+class Translations : public ::testing::Environment {
+public:
+    void SetUp() override { zandrel::app::installTranslations(); }
+};
+[[maybe_unused]] const auto* const translations = ::testing::AddGlobalTestEnvironment(new Translations);
+
+} // namespace
 
 namespace steps {
 
@@ -25,6 +37,7 @@ zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::she
     zandrel::app::MainWindowServices services;
     services.dialogs = &dialogs;
     services.launcher = &launcher;
+    services.musicProgram = OwnMusic;
     services.viewer = std::move(viewer);
     return services;
 }

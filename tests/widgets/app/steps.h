@@ -21,6 +21,10 @@
 
 namespace steps {
 
+// The product's own music program as the test windows are given it (never
+// run: the fake launcher only records it).
+inline const QString OwnMusic = QStringLiteral("/opt/zandrel/bin/zandrel-playsound");
+
 // What a window is given in tests: these fakes and the viewer it will own.
 zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher,
                                               std::unique_ptr<viewer::MovieViewer> viewer);
