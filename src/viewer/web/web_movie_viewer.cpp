@@ -235,11 +235,12 @@ void WebMovieViewer::setMovie(const QString& path)
     // The page gets the files it needs with the request, as long as they
     // are small enough to pass through a script call: fetched from the
     // scheme they would wait for this thread, which is busy just after a
-    // selection. They stay published for the page to fetch as well.
+    // selection. They stay published for the page to fetch as well (a larger
+    // movie, or after the page process has restarted).
     QVariantMap files;
-    auto serve = [&](const QString& path, const QByteArray& data) {
-        m_handler->publish(path, data, "application/x-shockwave-flash");
-        const QString url = viewerUrl(path).toString();
+    auto serve = [&](const QString& name, const QByteArray& data) {
+        m_handler->publish(name, data, "application/x-shockwave-flash");
+        const QString url = viewerUrl(name).toString();
         if (data.size() <= kHandedOverSize)
             files.insert(url, QVariantMap{{QStringLiteral("base64"), QString::fromLatin1(data.toBase64())},
                                           {QStringLiteral("type"), QStringLiteral("application/x-shockwave-flash")}});
@@ -365,6 +366,8 @@ void WebMovieViewer::sendLoad()
     QVariantMap request = m_request;
     request.insert(QStringLiteral("vars"), vars);
     runScript(QStringLiteral("load"), {request});
+    // The page keeps them; should it have to start again, it fetches them.
+    m_request.remove(QStringLiteral("files"));
 }
 
 void WebMovieViewer::runScript(const QString& function, const QVariantList& args)
