@@ -349,8 +349,6 @@ bool editFont2(const QByteArray& body, const Editor& e, QByteArray& out)
                  + body.mid(codeTable + codeBytes);
     } else {
         tables = body.mid(r.pos());
-        if (widen)
-            flags |= 0x04;
     }
     if (widen)
         flags |= 0x04;

@@ -17,7 +17,7 @@
 
   let player = null;
   let generation = 0;
-  let current = null; // { request, vars, gen, loading, reloadWanted, sent, arrived }
+  let current = null; // { request, vars, sent, announce, gen, loading, reloadWanted, arrived }
 
   function hideNotice(el) {
     if (el.shadowRoot && !el.shadowRoot.getElementById("zandrel-style")) {
