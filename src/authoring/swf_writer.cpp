@@ -441,6 +441,30 @@ ActionBuilder& ActionBuilder::pushUndefined()
     return op(0x96, p);
 }
 
+ActionBuilder& ActionBuilder::pushNull()
+{
+    const uint8_t p[] = {2};
+    return op(0x96, p);
+}
+
+ActionBuilder& ActionBuilder::function(std::string_view name, const std::vector<std::string>& params,
+                                       const ActionBuilder& body)
+{
+    std::vector<uint8_t> code = body.bytes();
+    code.pop_back(); // the end byte belongs to the whole script, not the body
+    if (code.size() > 0xFFFF || params.size() > 0xFFFF)
+        throw zandrel::Error("script function too long for a movie");
+    BitWriter p;
+    p.writeString(name);
+    p.writeU16(uint16_t(params.size()));
+    for (const std::string& param : params)
+        p.writeString(param);
+    p.writeU16(uint16_t(code.size()));
+    op(0x9B, p.bytes());
+    m_code.insert(m_code.end(), code.begin(), code.end());
+    return *this;
+}
+
 ActionBuilder& ActionBuilder::gotoFrame(uint16_t frameIndex)
 {
     const uint8_t p[] = {uint8_t(frameIndex), uint8_t(frameIndex >> 8)};
@@ -508,8 +532,8 @@ SwfWriter::SwfWriter(int version, int widthPx, int heightPx, double frameRate)
     , m_stage{0, widthPx * 20, 0, heightPx * 20}
     , m_frameRate(uint16_t(std::lround(frameRate * 256.0)))
 {
-    if (version < 6 || version > 10)
-        throw zandrel::Error("the movie writer makes Flash 6 to 10 files only");
+    if (version < 5 || version > 10)
+        throw zandrel::Error("the movie writer makes Flash 5 to 10 files only");
 }
 
 void SwfWriter::tag(uint16_t code, std::span<const uint8_t> body)
@@ -789,6 +813,8 @@ void SwfWriter::showFrame()
 
 std::vector<uint8_t> SwfWriter::finish(bool compress)
 {
+    if (compress && m_version < 6)
+        throw zandrel::Error("compressed movies need Flash 6 or later");
     tag(tags::End, {});
     m_finished = true;
 

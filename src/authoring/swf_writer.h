@@ -1,5 +1,5 @@
 #pragma once
-// A small writer for Flash movies (SWF 6 to 8, ActionScript 1/2): enough to
+// A small writer for Flash movies (SWF 5 to 10, ActionScript 1/2): enough to
 // draw shapes, embed font outlines, show text fields bound to variables, run
 // frame scripts and play event sounds. Coordinates are in twips (1/20 px).
 #include <concepts>
@@ -201,6 +201,7 @@ public:
     ActionBuilder& push(int32_t value);
     ActionBuilder& pushBool(bool value);
     ActionBuilder& pushUndefined();
+    ActionBuilder& pushNull();
 
     ActionBuilder& getVariable() { return op(0x1C); }
     ActionBuilder& setVariable() { return op(0x1D); }
@@ -218,6 +219,10 @@ public:
     ActionBuilder& stop() { return op(0x07); }
     ActionBuilder& stopSounds() { return op(0x09); }
     ActionBuilder& gotoFrame(uint16_t frameIndex); // 0-based
+    // function name(params) { body }; an empty name leaves the function on
+    // the stack. `body` must not branch outside itself.
+    ActionBuilder& function(std::string_view name, const std::vector<std::string>& params,
+                            const ActionBuilder& body);
 
     // Convenience: name = <value already pushed> needs the name below it, so
     // this pushes the name, runs `pushValue`, then sets.

@@ -1,14 +1,21 @@
 #pragma once
-// A CJK font for movies whose text uses device fonts ("宋体", "_sans"...):
-// the player's own font has no Chinese glyphs, and it reads the fonts it is
-// given again for every movie, so each movie gets a small subset holding only
-// the characters it can show.
+// The font the player draws device-font text with ("宋体", "_sans"...)
+// when a movie's text needs characters its built-in Latin font lacks.
+//
+// The player takes one font per default name and falls back from it to no
+// other, so the two are merged here: each character comes from Noto Sans,
+// the face of the player's own Latin font, when it has one, and from the
+// installed CJK face otherwise. Latin text thus keeps its look and width
+// beside the Chinese. The player reads the fonts it is given again for every
+// movie, so each movie gets a font movie with only the characters it shows.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace viewer {
@@ -22,28 +29,32 @@ struct FontFace {
 // WenQuanYi faces. Empty when none is installed.
 QList<FontFace> installedCjkFaces(const QStringList& searchPaths = {});
 
-// The name the player registers a face under: its first full-name record
-// (name ID 4) of the Unicode or Windows platform. Empty if there is none.
-QString registeredFontName(const QByteArray& fontFile);
+// Noto Sans Regular, when installed.
+std::optional<FontFace> installedLatinFace(const QStringList& searchPaths = {});
 
 class DeviceFont {
 public:
-    explicit DeviceFont(const FontFace& face);
+    // The name the font movie registers its font under.
+    static constexpr char kName[] = "Zandrel Device Sans";
+
+    // `latin` missing: every character comes from `cjk`.
+    DeviceFont(const FontFace& cjk, const std::optional<FontFace>& latin);
     ~DeviceFont();
     DeviceFont(const DeviceFont&) = delete;
     DeviceFont& operator=(const DeviceFont&) = delete;
 
-    bool isValid() const;
-    const FontFace& face() const { return m_face; }
+    bool isValid() const;      // the CJK face could be read
+    bool hasLatinFace() const; // Latin characters come from Noto Sans
 
-    // A font file with the glyphs of `characters` (those the face has) plus
-    // printable ASCII. Throws zandrel::Error if the subsetter fails.
-    QByteArray subset(const std::set<char32_t>& characters) const;
+    // A movie holding one font, kName, with a glyph for each of
+    // `characters` and printable ASCII that either face has. Throws
+    // zandrel::Error if a face cannot be read.
+    QByteArray fontMovie(const std::set<char32_t>& characters) const;
 
 private:
-    struct Data;
-    FontFace m_face;
-    std::unique_ptr<Data> d;
+    struct Face;
+    std::unique_ptr<Face> m_cjk;
+    std::unique_ptr<Face> m_latin;
 };
 
 } // namespace viewer

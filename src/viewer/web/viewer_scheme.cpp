@@ -49,6 +49,9 @@ ViewerSchemeHandler::ViewerSchemeHandler(const QString& ruffleDir, QObject* pare
     for (const QString& name : dir.entryList({QStringLiteral("*.js"), QStringLiteral("*.wasm")},
                                              QDir::Files | QDir::Readable))
         m_ruffleFiles.insert(name, dir.absoluteFilePath(name));
+    const QDir page(QStringLiteral(":/zandrel/viewer"));
+    for (const QString& name : page.entryList(QDir::Files))
+        m_pageFiles.insert(name);
 }
 
 void ViewerSchemeHandler::publish(const QString& path, const QByteArray& bytes, const QByteArray& mimeType)
@@ -69,41 +72,33 @@ void ViewerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const QString path = url.path().mid(1);
-    QByteArray bytes;
-    QByteArray mimeType;
+    // Files are read as Chromium asks for them, not into memory first: the
+    // player's code is 14 MB.
+    QString fileName;
     if (path.startsWith(QLatin1String("ruffle/"))) {
         const auto it = m_ruffleFiles.constFind(path.mid(7));
-        if (it == m_ruffleFiles.constEnd()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        QFile file(*it);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (it != m_ruffleFiles.constEnd())
+            fileName = *it;
+    } else if (m_pageFiles.contains(path)) {
+        fileName = QStringLiteral(":/zandrel/viewer/") + path;
+    }
+    if (!fileName.isEmpty()) {
+        auto* file = new QFile(fileName, job);
+        if (!file->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
-        bytes = file.readAll();
-        mimeType = mimeTypeFor(path);
-    } else if (path == QLatin1String("index.html") || path == QLatin1String("viewer.js")) {
-        QFile file(QStringLiteral(":/zandrel/viewer/") + path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
-        bytes = file.readAll();
-        mimeType = mimeTypeFor(path);
-    } else {
-        const auto it = m_published.constFind(path);
-        if (it == m_published.constEnd()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        bytes = it->bytes;
-        mimeType = it->mimeType;
+        job->reply(mimeTypeFor(path), file);
+        return;
+    }
+    const auto it = m_published.constFind(path);
+    if (it == m_published.constEnd()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(bytes);
-    job->reply(mimeType, buffer);
+    buffer->setData(it->bytes);
+    job->reply(it->mimeType, buffer);
 }
 
 } // namespace viewer

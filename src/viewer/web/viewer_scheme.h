@@ -4,6 +4,7 @@
 // nothing else: no other file on the machine can be reached through it.
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
@@ -23,7 +24,8 @@ QUrl viewerUrl(const QString& path);
 class ViewerSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    // Serves the files directly inside `ruffleDir` under "ruffle/".
+    // Serves the page's own files, and the files directly inside
+    // `ruffleDir` under "ruffle/".
     explicit ViewerSchemeHandler(const QString& ruffleDir, QObject* parent = nullptr);
 
     // Serves `bytes` at `path` (no leading slash) until it is removed.
@@ -39,6 +41,7 @@ private:
     };
     QString m_ruffleDir;
     QHash<QString, QString> m_ruffleFiles; // name -> absolute path
+    QSet<QString> m_pageFiles;             // the page's own files, built in
     QHash<QString, Entry> m_published;
 };
 

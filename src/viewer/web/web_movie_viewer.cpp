@@ -2,9 +2,10 @@
 
 #include "platform/error.h"
 #include "viewer/device_font.h"
-#include "viewer/swf_info.h"
+#include "viewer/swf/level_zero_host.h"
+#include "viewer/swf/playable_movie.h"
+#include "viewer/web/chromium_settings.h"
 #include "viewer/web/viewer_scheme.h"
-#include "viewer/wrapper_movie.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,12 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcViewer, "zandrel.viewer")
 
@@ -30,11 +36,14 @@ namespace viewer {
 
 namespace {
 constexpr char kEventPrefix[] = "zandrel-event:";
+// Files up to this size go to the page with the request that needs them.
+constexpr qsizetype kHandedOverSize = 4 * 1024 * 1024;
+const QEvent::Type kSendLoadEvent = QEvent::Type(QEvent::registerEventType());
 
-// Chromium takes custom schemes only before the application object exists;
-// registering while static objects are set up is early enough for every
-// program that uses this viewer.
-const bool schemesRegistered = (registerSchemes(), true);
+// Chromium takes custom schemes and its settings only before the
+// application object exists; doing it while static objects are set up is
+// early enough for every program that uses this viewer.
+const bool schemesRegistered = (prepareChromium(), registerSchemes(), true);
 } // namespace
 
 // Movies may ask for any URL; the page only ever needs its own scheme (and
@@ -180,87 +189,154 @@ QWidget* WebMovieViewer::widget()
     return m_view;
 }
 
+namespace {
+
+// Whether the player's own font (Noto Sans: Latin, Greek, Cyrillic, common
+// punctuation and symbols) has the character.
+bool playerFontHas(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x0000, 0x024F}, {0x02B0, 0x02FF}, {0x0370, 0x04FF}, {0x2000, 0x22FF},
+    };
+    for (const auto& [from, to] : ranges) {
+        if (c >= from && c <= to)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void WebMovieViewer::setMovie(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw zandrel::Error("cannot open the movie " + path.toStdString() + ": "
                              + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    SwfInfo info;
+    PlayableMovie movie;
     try {
-        info = readSwfInfo(bytes);
+        movie = playableMovie(file.readAll());
     } catch (const zandrel::Error& e) {
         throw zandrel::Error(path.toStdString() + ": " + e.what());
     }
+    if (movie.rewritten)
+        qCInfo(lcViewer).noquote() << path << "holds Flash 5 text in Chinese (GBK): played as a Flash 6 movie"
+                                   << "with its text in UTF-8";
+    else if (movie.legacyText == LegacyText::Chinese)
+        qCInfo(lcViewer).noquote() << path << "has Chinese (GBK) text but cannot be rewritten: played as it is";
+    const SwfInfo& info = movie.info;
+    const QByteArray& bytes = movie.bytes;
 
     const QString previous = QString::number(m_serial);
-    for (const char* kind : {"movie/%1.swf", "wrapper/%1.swf", "font/%1.otf"})
+    for (const char* kind : {"movie/%1.swf", "font/%1.swf"})
         m_handler->withdraw(QString::fromLatin1(kind).arg(previous));
     const QString serial = QString::number(++m_serial);
-    const QString moviePath = QStringLiteral("movie/%1.swf").arg(serial);
-    m_handler->publish(moviePath, bytes, "application/x-shockwave-flash");
+
+    // The page gets the files it needs with the request, as long as they
+    // are small enough to pass through a script call: fetched from the
+    // scheme they would wait for this thread, which is busy just after a
+    // selection. They stay published for the page to fetch as well (a larger
+    // movie, or after the page process has restarted).
+    QVariantMap files;
+    auto serve = [&](const QString& name, const QByteArray& data) {
+        m_handler->publish(name, data, "application/x-shockwave-flash");
+        const QString url = viewerUrl(name).toString();
+        if (data.size() <= kHandedOverSize)
+            files.insert(url, QVariantMap{{QStringLiteral("base64"), QString::fromLatin1(data.toBase64())},
+                                          {QStringLiteral("type"), QStringLiteral("application/x-shockwave-flash")}});
+        return url;
+    };
+    const QString movieUrl = serve(QStringLiteral("movie/%1.swf").arg(serial), bytes);
 
     m_request = QVariantMap{
         {QStringLiteral("serial"), m_serial},
-        {QStringLiteral("movieUrl"), viewerUrl(moviePath).toString()},
+        {QStringLiteral("movieUrl"), movieUrl},
         {QStringLiteral("name"), QFileInfo(path).fileName()},
         {QStringLiteral("frameRate"), info.frameRate},
     };
-    if (m_liveVariables && info.wrappable()) {
-        const QString wrapperPath = QStringLiteral("wrapper/%1.swf").arg(serial);
-        m_handler->publish(wrapperPath, wrapperMovie(info), "application/x-shockwave-flash");
-        m_request.insert(QStringLiteral("wrapperUrl"), viewerUrl(wrapperPath).toString());
+    if (m_liveVariables && info.firstGenerationScript()) {
+        // A few hundred bytes, always handed over.
+        m_request.insert(QStringLiteral("host"), QString::fromLatin1(levelZeroHost(info, movieUrl).toBase64()));
     }
-    m_request.insert(deviceFonts(info, QStringLiteral("font/%1.otf").arg(serial)));
+    if (const std::optional<QByteArray> font = deviceFont(info)) {
+        const QString fontUrl = serve(QStringLiteral("font/%1.swf").arg(serial), *font);
+        // The player takes the first font it finds for each default name and
+        // falls back from it to no other, hence the one merged font for all.
+        const QVariantList names{QString::fromLatin1(DeviceFont::kName)};
+        QVariantMap defaults;
+        for (const char* key : {"sans", "serif", "typewriter", "japaneseGothic", "japaneseGothicMono", "japaneseMincho"})
+            defaults.insert(QLatin1String(key), names);
+        m_request.insert(QStringLiteral("fontSources"), QVariantList{fontUrl});
+        m_request.insert(QStringLiteral("defaultFonts"), defaults);
+    }
+    m_request.insert(QStringLiteral("files"), files);
 
     m_movie = path;
     m_variables.clear();
     m_live = false;
-    // Variables set before control returns to the event loop go with the load.
+    // Variables set before control returns to the event loop go with the
+    // load. The load goes ahead of the repainting a selection brings: the
+    // page can only start once this thread has passed it on.
     if (!m_loadPending) {
         m_loadPending = true;
-        QTimer::singleShot(0, this, [this] { sendLoad(); });
+        QCoreApplication::postEvent(this, new QEvent(kSendLoadEvent), Qt::HighEventPriority);
     }
 }
 
-QVariantMap WebMovieViewer::deviceFonts(const SwfInfo& info, const QString& fontPath)
+bool WebMovieViewer::event(QEvent* event)
+{
+    if (event->type() == kSendLoadEvent) {
+        sendLoad();
+        return true;
+    }
+    return MovieViewer::event(event);
+}
+
+std::optional<QByteArray> WebMovieViewer::deviceFont(const SwfInfo& info)
 {
     // Text the player's own font covers needs nothing from us.
-    const bool needed = !info.textCharacters.empty() && *info.textCharacters.rbegin() >= 0x80;
+    const bool needed = std::any_of(info.textCharacters.begin(), info.textCharacters.end(),
+                                    [](char32_t c) { return !playerFontHas(c); });
     if (!needed)
-        return {};
+        return std::nullopt;
     if (!m_fontTried) {
         m_fontTried = true;
         const QList<FontFace> faces = installedCjkFaces();
         if (!faces.isEmpty())
-            m_font = std::make_unique<DeviceFont>(faces.first());
+            m_font = std::make_unique<DeviceFont>(faces.first(), installedLatinFace());
         if (!m_font || !m_font->isValid())
             qCWarning(lcViewer) << "no CJK font installed: Chinese device-font text will not show";
+        else if (!m_font->hasLatinFace())
+            qCWarning(lcViewer) << "Noto Sans is not installed: Latin device-font text beside Chinese"
+                                   " is drawn with the CJK font's Latin letters";
     }
     if (!m_font || !m_font->isValid())
-        return {};
-    QByteArray subset;
+        return std::nullopt;
     try {
-        subset = m_font->subset(info.textCharacters);
+        return fontMovie(info.textCharacters);
     } catch (const zandrel::Error& e) {
         // The movie still plays; only its device-font text may be missing.
         qCWarning(lcViewer) << e.what();
-        return {};
+        return std::nullopt;
     }
-    const QString name = registeredFontName(subset);
-    if (name.isEmpty())
-        return {};
-    m_handler->publish(fontPath, subset, "font/otf");
-    // The player uses these lists instead of its own font, not beside it,
-    // so the one font (which has Latin too) goes into each.
-    const QVariantList names{name};
-    return {
-        {QStringLiteral("fontSources"), QVariantList{viewerUrl(fontPath).toString()}},
-        {QStringLiteral("defaultFonts"), QVariantMap{{QStringLiteral("sans"), names},
-                                                     {QStringLiteral("serif"), names},
-                                                     {QStringLiteral("typewriter"), names}}},
-    };
+}
+
+QByteArray WebMovieViewer::fontMovie(const std::set<char32_t>& characters)
+{
+    QString key;
+    for (char32_t c : characters)
+        key += QString::fromUcs4(&c, 1);
+    for (qsizetype i = 0; i < m_fontCache.size(); ++i) {
+        if (m_fontCache[i].first == key) {
+            m_fontCache.move(i, 0);
+            return m_fontCache.first().second;
+        }
+    }
+    QByteArray font = m_font->fontMovie(characters);
+    m_fontCache.prepend({key, font});
+    if (m_fontCache.size() > 8)
+        m_fontCache.removeLast();
+    return font;
 }
 
 void WebMovieViewer::setVariable(const QString& name, const QString& value)
@@ -290,6 +366,8 @@ void WebMovieViewer::sendLoad()
     QVariantMap request = m_request;
     request.insert(QStringLiteral("vars"), vars);
     runScript(QStringLiteral("load"), {request});
+    // The page keeps them; should it have to start again, it fetches them.
+    m_request.remove(QStringLiteral("files"));
 }
 
 void WebMovieViewer::runScript(const QString& function, const QVariantList& args)
@@ -321,8 +399,15 @@ void WebMovieViewer::onPageEvent(const QString& json)
         emit movieLoaded(m_movie);
     } else if (kind == QLatin1String("shown")) {
         emit movieShown(m_movie);
+#ifdef __GLIBC__
+        // The movie went through here in a few large buffers, now freed;
+        // give the memory back rather than keep it for the next one.
+        QTimer::singleShot(1000, this, [] { malloc_trim(0); });
+#endif
     } else if (kind == QLatin1String("trace")) {
-        emit traced(event.value(QLatin1String("message")).toString());
+        const QString message = event.value(QLatin1String("message")).toString();
+        qCDebug(lcViewer).noquote() << "trace:" << message;
+        emit traced(message, event.value(QLatin1String("time")).toDouble());
     } else if (kind == QLatin1String("variable")) {
         emit variableApplied(event.value(QLatin1String("name")).toString(),
                              event.value(QLatin1String("value")).toString(),

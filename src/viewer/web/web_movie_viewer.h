@@ -5,8 +5,14 @@
 //
 // Variables: those set right after setMovie travel with the movie as it
 // loads. A later change reaches a first-generation script movie while it
-// runs (it plays inside a small wrapper movie that sets its root
-// variables); any other movie is reloaded with the new values.
+// runs (a small host movie, which the movie replaces in level 0, leaves the
+// page a callback that sets level-0 variables); any other movie is reloaded
+// with the new values.
+//
+// Flash 5 movies made on Chinese Windows are rewritten as Flash 6 movies
+// (see swf/legacy_text.h), and device-font text with characters beyond the
+// player's Latin font gets a merged font (see device_font.h). The movie's
+// trace() output goes to the debug log of the category zandrel.viewer.
 #include "viewer/movie_viewer.h"
 
 #include <QElapsedTimer>
@@ -16,6 +22,8 @@
 #include <QVariant>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
 class QWebEngineProfile;
@@ -51,8 +59,7 @@ public:
     // Whether the shown movie takes variable changes without a restart.
     bool isLive() const { return m_live; }
     // Off: every movie is loaded directly and reloaded when a variable
-    // changes, for movies that address level 0 themselves. On by default;
-    // applies from the next setMovie.
+    // changes. On by default; applies from the next setMovie.
     void setLiveVariables(bool on) { m_liveVariables = on; }
 
 signals:
@@ -66,16 +73,22 @@ signals:
     void variableApplied(const QString& name, const QString& value, bool live);
     // The player could not load or run the movie.
     void movieFailed(const QString& path, const QString& message);
-    // trace() output of the running movie.
-    void traced(const QString& message);
+    // trace() output of the running movie; `pageTime` is the page's
+    // animation-frame time (ms) when the movie traced it, the same for every
+    // line of one player tick.
+    void traced(const QString& message, double pageTime);
     // Everything else the page writes to its console.
     void consoleMessage(const QString& message);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void onPageEvent(const QString& json);
     void sendLoad();
     void runScript(const QString& function, const QVariantList& args);
-    QVariantMap deviceFonts(const SwfInfo& info, const QString& fontPath);
+    std::optional<QByteArray> deviceFont(const SwfInfo& info);
+    QByteArray fontMovie(const std::set<char32_t>& characters);
 
     QWebEngineProfile* m_profile = nullptr;
     ViewerSchemeHandler* m_handler = nullptr;
@@ -83,6 +96,9 @@ private:
     QPointer<QWebEngineView> m_view;
     std::unique_ptr<DeviceFont> m_font; // made when a movie first needs it
     bool m_fontTried = false;
+    // Font movies of the last few character sets: movies of one catalogue
+    // often show the same words.
+    QList<std::pair<QString, QByteArray>> m_fontCache;
 
     bool m_ready = false;
     bool m_loadPending = false; // setMovie happened, the page has not been told

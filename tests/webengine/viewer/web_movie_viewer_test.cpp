@@ -9,13 +9,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <csignal>
+#include <iconv.h>
 #include <functional>
 
 namespace {
@@ -105,8 +108,25 @@ std::vector<uint8_t> demoMovie()
     return authoring::makeDemoMovie(note, options);
 }
 
+// Debug messages of the viewer's log category, while a test runs.
+QStringList* viewerLog = nullptr;
+
+void keepViewerLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (viewerLog && type == QtDebugMsg && QLatin1String(context.category) == QLatin1String("zandrel.viewer"))
+        viewerLog->append(message);
+}
+
 TEST_F(WebMovieViewerTest, PlaysTheMovieWithItsVariableAndPassesChangesOn)
 {
+    QStringList log;
+    viewerLog = &log;
+    QLoggingCategory::setFilterRules(QStringLiteral("zandrel.viewer.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepViewerLog);
+    QStringList console;
+    QObject::connect(player.get(), &viewer::WebMovieViewer::consoleMessage,
+                     [&](const QString& line) { console << line; });
+
     const QString path = save(QStringLiteral("note.swf"), demoMovie());
     struct Case {
         bool live;
@@ -137,6 +157,13 @@ TEST_F(WebMovieViewerTest, PlaysTheMovieWithItsVariableAndPassesChangesOn)
         QTest::qWait(200);
         EXPECT_EQ(loaded.count(), c.live ? 0 : 1);
     }
+    qInstallMessageHandler(previous);
+    viewerLog = nullptr;
+    // The movie's trace output is in the debug log; the page's own calls into
+    // the movie draw no warnings from the player.
+    EXPECT_TRUE(log.contains(QStringLiteral("trace: VPlaySound=-1"))) << log.join('|').toStdString();
+    for (const QString& line : console)
+        EXPECT_FALSE(line.contains(QLatin1String("unknown internal interface"))) << line.toStdString();
 }
 
 TEST_F(WebMovieViewerTest, ShowsTheMovieAgainAfterThePageProcessDies)
@@ -305,6 +332,168 @@ TEST_F(WebMovieViewerTest, PageReachesOnlyItsOwnFiles)
     player->view()->page()->runJavaScript(QStringLiteral("typeof zandrel"),
                                           [&](const QVariant& v) { alive = v.toString() == QLatin1String("object"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive; }, 5000));
+}
+
+// A Flash 5 movie that looks at level 0 as catalogue movies of its time do:
+// on its first pass its target, URL and player version, and a load of a
+// missing movie into level 1; on every pass VPlaySound when it changes; after
+// a few passes a sign of life.
+std::vector<uint8_t> levelZeroMovie()
+{
+    authoring::SwfWriter swf(5, kWidth, kHeight, 24.0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::ActionBuilder a;
+    const auto started = a.newLabel(), unchanged = a.newLabel(), quiet = a.newLabel();
+    a.pushVariable("started").push("yes").stringEquals().ifTrue(started);
+    a.assign("started", "yes");
+    a.push("target=").push("").push(11).op(0x22).stringAdd().trace(); // GetProperty _target
+    a.push("url=").push("").push(15).op(0x22).stringAdd().trace();    // GetProperty _url
+    a.push("version=").pushVariable("$version").stringAdd().trace();
+    a.push("missing.swf").push("_level1");
+    const uint8_t noVariables[] = {0};
+    a.op(0x9A, noVariables); // loadMovieNum("missing.swf", 1)
+    a.bind(started);
+    a.pushVariable("_level0").push("VPlaySound").getMember().pushVariable("seen").stringEquals().ifTrue(unchanged);
+    a.assign("seen", [](authoring::ActionBuilder& b) { b.pushVariable("_level0").push("VPlaySound").getMember(); });
+    a.push("level0=").pushVariable("_level0").push("VPlaySound").getMember().stringAdd();
+    a.push(" root=").stringAdd().pushVariable("_root").push("VPlaySound").getMember().stringAdd().trace();
+    a.bind(unchanged);
+    a.assign("passes", [](authoring::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
+    a.pushVariable("passes").push(12).op(0x0E).logicalNot().ifTrue(quiet); // Equals
+    a.push("still playing").trace();
+    a.bind(quiet);
+    swf.doAction(a);
+    swf.showFrame();
+    authoring::ActionBuilder loop;
+    loop.gotoFrame(0).play();
+    swf.doAction(loop);
+    swf.showFrame();
+    return swf.finish(false);
+}
+
+TEST_F(WebMovieViewerTest, TheMovieIsLevelZero)
+{
+    QSignalSpy loaded(player.get(), &viewer::WebMovieViewer::movieLoaded);
+    play(save(QStringLiteral("level0.swf"), levelZeroMovie()), QStringLiteral("0"));
+    EXPECT_TRUE(traced(QStringLiteral("target=/"))) << traces.join('|').toStdString();
+    EXPECT_TRUE(traced(QStringLiteral("level0=0 root=0"))) << traces.join('|').toStdString();
+    const QStringList url = traces.filter(QRegularExpression(QStringLiteral("^url=")));
+    ASSERT_EQ(url.size(), 1);
+    EXPECT_TRUE(url.first().endsWith(QLatin1String(".swf"))) << "no query string: " << url.first().toStdString();
+    const QStringList version = traces.filter(QRegularExpression(QStringLiteral("^version=\\S")));
+    EXPECT_EQ(version.size(), 1) << "a Flash 5 movie sees the player version: " << traces.join('|').toStdString();
+    EXPECT_TRUE(player->isLive());
+
+    // A change reaches level 0 of the running movie.
+    player->setVariable(QStringLiteral("VPlaySound"), QStringLiteral("-1"));
+    EXPECT_TRUE(traced(QStringLiteral("level0=-1 root=-1"))) << traces.join('|').toStdString();
+    // The failed load into level 1 left the movie playing, from its start.
+    EXPECT_TRUE(traced(QStringLiteral("still playing"))) << traces.join('|').toStdString();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(traces.filter(QStringLiteral("target=")).size(), 1);
+}
+
+// The text of a Flash 5 movie made on Chinese Windows: GBK bytes.
+std::string gbk(const char* utf8)
+{
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    std::string in(utf8), out(in.size() * 2, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    size_t srcLeft = in.size(), dstLeft = out.size();
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// A Flash 5 text field in the device font 宋体 and a trace, both in GBK.
+std::vector<uint8_t> chineseFlash5Movie(const char* text)
+{
+    authoring::SwfWriter swf(5, kWidth, kHeight, 12.0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::EditText field;
+    field.fontId = swf.defineDeviceFont(gbk("宋体"));
+    field.height = 48 * 20;
+    field.colour = authoring::Rgba::fromRgb(0x000000);
+    field.bounds = {0, 500 * 20, 0, 70 * 20};
+    field.initialText = gbk(text);
+    swf.placeObject(1, swf.defineEditText(field), authoring::Matrix::translate(40 * 20, 150 * 20));
+    authoring::ActionBuilder a;
+    a.push(gbk(text)).trace();
+    swf.doAction(a);
+    swf.showFrame();
+    return swf.finish(false);
+}
+
+TEST_F(WebMovieViewerTest, ShowsTheChineseTextOfFlash5Movies)
+{
+    auto dark = [](QRgb p) { return qGray(p) < 128; };
+    play(save(QStringLiteral("empty.swf"), chineseFlash5Movie("")), QStringLiteral("0"));
+    const int without = count(steadyPixels(), dark);
+    play(save(QStringLiteral("gbk.swf"), chineseFlash5Movie("人民币")), QStringLiteral("0"));
+    EXPECT_TRUE(traced(QStringLiteral("人民币"))) << traces.join('|').toStdString();
+    // Three characters at 48 px: thousands of dark pixels.
+    EXPECT_GT(count(steadyPixels(), dark), without + 1500) << "the Chinese glyphs were not drawn";
+}
+
+// Device-font text at two places: `first` at the top, `second` below.
+std::vector<uint8_t> twoFieldMovie(const std::string& first, const std::string& second)
+{
+    authoring::SwfWriter swf(8, kWidth, kHeight, 12.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(0xFFFFFF);
+    const uint16_t font = swf.defineDeviceFont("_sans");
+    int depth = 1;
+    for (const auto& [text, y] : {std::pair{first, 60}, std::pair{second, 220}}) {
+        authoring::EditText field;
+        field.fontId = font;
+        field.height = 40 * 20;
+        field.colour = authoring::Rgba::fromRgb(0x000000);
+        field.bounds = {0, 560 * 20, 0, 80 * 20};
+        field.initialText = text;
+        swf.placeObject(uint16_t(depth++), swf.defineEditText(field), authoring::Matrix::translate(20 * 20, y * 20));
+    }
+    swf.showFrame();
+    return swf.finish(true);
+}
+
+// Columns holding dark pixels in rows [top, bottom): first and last.
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
+{
+    int first = image.width(), last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(WebMovieViewerTest, LatinDeviceTextKeepsItsFontBesideChinese)
+{
+    const std::string latin = "Wavy Quill 1999";
+    play(save(QStringLiteral("latin.swf"), twoFieldMovie(latin, "")), QStringLiteral("0"));
+    const QImage alone = steadyPixels();
+    play(save(QStringLiteral("mixed.swf"), twoFieldMovie(latin, latin + " 人民币")), QStringLiteral("0"));
+    const QImage beside = steadyPixels();
+    const double scale = double(alone.height()) / kHeight; // the view may be scaled
+
+    // The Latin line is drawn alike whether or not the movie has Chinese text
+    // (the player's own font, Noto Sans, draws it either way).
+    const auto [aloneFrom, aloneTo] = inkColumns(alone, int(50 * scale), int(120 * scale));
+    const auto [besideFrom, besideTo] = inkColumns(beside, int(50 * scale), int(120 * scale));
+    ASSERT_GT(aloneTo, aloneFrom);
+    EXPECT_NEAR(besideFrom, aloneFrom, 2);
+    EXPECT_NEAR(besideTo, aloneTo, 2) << "Latin text changed width beside Chinese";
+    // In the mixed line the Latin part ends where the Latin line does, and
+    // the Chinese characters follow it.
+    const auto [mixedFrom, mixedTo] = inkColumns(beside, int(210 * scale), int(290 * scale));
+    EXPECT_NEAR(mixedFrom, aloneFrom, 2);
+    EXPECT_GT(mixedTo, aloneTo + int(100 * scale)) << "the Chinese characters were not drawn";
+    const QImage chinese = beside.copy(aloneTo + 5, int(210 * scale), beside.width() - aloneTo - 5, int(80 * scale));
+    EXPECT_GT(count(chinese, [](QRgb p) { return qGray(p) < 128; }), 1000);
 }
 
 } // namespace

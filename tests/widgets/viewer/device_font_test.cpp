@@ -1,102 +1,107 @@
 #include "viewer/device_font.h"
 
-#include <QFileInfo>
-#include <QRawFont>
+#include "viewer/swf/swf_file.h"
+
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
-// An sfnt holding only a name table with these (platform, language, text)
-// full-name records, plus one family record in front.
-QByteArray fontWithNames(const QList<std::tuple<quint16, quint16, QString>>& fullNames)
-{
-    QByteArray strings;
-    QByteArray records;
-    auto put16 = [](QByteArray& out, quint16 v) {
-        out.append(char(v >> 8)).append(char(v));
-    };
-    auto record = [&](quint16 platform, quint16 language, quint16 nameId, const QString& text) {
-        QByteArray encoded;
-        for (QChar c : text)
-            put16(encoded, platform == 1 ? c.unicode() & 0xFF : c.unicode());
-        if (platform == 1) { // Mac Roman: one byte per character
-            encoded.clear();
-            encoded = text.toLatin1();
-        }
-        put16(records, platform);
-        put16(records, platform == 1 ? 0 : 1);
-        put16(records, language);
-        put16(records, nameId);
-        put16(records, quint16(encoded.size()));
-        put16(records, quint16(strings.size()));
-        strings += encoded;
-    };
-    record(3, 0x409, 1, QStringLiteral("Family"));
-    for (const auto& [platform, language, text] : fullNames)
-        record(platform, language, 4, text);
-    QByteArray table;
-    put16(table, 0);
-    put16(table, quint16(fullNames.size() + 1));
-    put16(table, quint16(6 + records.size()));
-    table += records + strings;
+// The one font of a font movie: its name, line metrics and the advance of
+// each character code, in the em square of DefineFont3 (20480).
+struct MovieFont {
+    QByteArray name;
+    int ascent = 0, descent = 0;
+    std::map<char16_t, int> advances;
+};
 
-    QByteArray font;
-    put16(font, 0x0001);
-    put16(font, 0x0000);
-    put16(font, 1); // one table
-    put16(font, 16);
-    put16(font, 0);
-    put16(font, 0);
-    font += "name";
-    font += QByteArray(4, '\0'); // checksum, not read
-    QByteArray where(8, '\0');
-    qToBigEndian<quint32>(12 + 16, where.data());
-    qToBigEndian<quint32>(quint32(table.size()), where.data() + 4);
-    return font + where + table;
+MovieFont readFontMovie(const QByteArray& movie)
+{
+    MovieFont out;
+    const viewer::SwfFile file = viewer::readSwfFile(movie);
+    for (const viewer::SwfTag& tag : file.tags) {
+        if (tag.code != 75)
+            continue;
+        viewer::SwfReader r(tag.body);
+        r.skip(2);
+        const quint8 flags = r.u8();
+        r.skip(1);
+        out.name = r.bytes(r.u8()).toByteArray();
+        const int glyphs = r.u16();
+        const qsizetype offsets = r.pos();
+        const bool wideOffsets = flags & 0x08;
+        r.skip(qsizetype(glyphs) * (wideOffsets ? 4 : 2));
+        const qsizetype codeTable = offsets + (wideOffsets ? r.u32() : r.u16());
+        viewer::SwfReader codes(tag.body, codeTable);
+        std::vector<char16_t> chars;
+        for (int i = 0; i < glyphs; ++i)
+            chars.push_back(codes.u16());
+        out.ascent = codes.u16();
+        out.descent = codes.u16();
+        codes.skip(2);
+        for (char16_t c : chars)
+            out.advances[c] = qint16(codes.u16());
+        EXPECT_TRUE(codes.ok());
+    }
+    return out;
 }
 
-TEST(RegisteredFontName, IsTheFirstUnicodeOrWindowsFullName)
+// Advance of `c` in a face, as the merged font stores it.
+int advanceIn(const viewer::FontFace& face, char32_t c)
 {
-    struct Case {
-        QList<std::tuple<quint16, quint16, QString>> names;
-        QString expected;
-    };
-    const QList<Case> cases = {
-        {{{3, 0x409, QStringLiteral("Noto Sans CJK SC")}}, QStringLiteral("Noto Sans CJK SC")},
-        // Mac records are skipped, even when they come first.
-        {{{1, 0, QStringLiteral("Mac Name")}, {3, 0x404, QStringLiteral("文泉驛微米黑")},
-          {3, 0x409, QStringLiteral("WenQuanYi Micro Hei")}},
-         QStringLiteral("文泉驛微米黑")},
-        {{{0, 0, QStringLiteral("Unicode Name")}, {3, 0x409, QStringLiteral("Windows Name")}},
-         QStringLiteral("Unicode Name")},
-        {{{1, 0, QStringLiteral("Only Mac")}}, QString()},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(viewer::registeredFontName(fontWithNames(c.names)), c.expected);
-    EXPECT_EQ(viewer::registeredFontName(QByteArray("not a font")), QString());
+    viewer::DeviceFont alone(face, std::nullopt);
+    return readFontMovie(alone.fontMovie({c})).advances.at(char16_t(c));
 }
 
-TEST(DeviceFont, SubsetHoldsJustTheMovieCharactersAndLatin)
+TEST(DeviceFont, LatinFromNotoSansTheRestFromTheCjkFace)
+{
+    const QList<viewer::FontFace> cjk = viewer::installedCjkFaces();
+    const std::optional<viewer::FontFace> latin = viewer::installedLatinFace();
+    ASSERT_FALSE(cjk.isEmpty()) << "scripts/setup installs fonts-noto-cjk and fonts-wqy-zenhei";
+    ASSERT_TRUE(latin) << "scripts/setup installs fonts-noto-core";
+
+    viewer::DeviceFont merged(cjk.first(), latin);
+    ASSERT_TRUE(merged.isValid());
+    ASSERT_TRUE(merged.hasLatinFace());
+    const MovieFont font = readFontMovie(merged.fontMovie({U'解', U'说', U'é'}));
+    EXPECT_EQ(font.name, QByteArray(viewer::DeviceFont::kName));
+    // The movie's characters and printable ASCII, nothing else.
+    for (char16_t c : {u'解', u'说', u'é', u'A', u'z', u'0', u' ', u'~'})
+        EXPECT_TRUE(font.advances.count(c)) << int(c);
+    EXPECT_FALSE(font.advances.count(u'关'));
+    EXPECT_EQ(font.advances.size(), 95u + 3u);
+
+    // Each character from the face that should draw it: Latin widths differ
+    // between the two faces, so a Latin glyph taken from the CJK face shows.
+    ASSERT_NE(advanceIn(*latin, U'W'), advanceIn(cjk.first(), U'W'));
+    for (char32_t c : {U'W', U'i', U'é'})
+        EXPECT_EQ(font.advances.at(char16_t(c)), advanceIn(*latin, c)) << int(c);
+    EXPECT_EQ(font.advances.at(u'解'), advanceIn(cjk.first(), U'解'));
+    // Lines are laid out with the Latin face's metrics (Noto Sans: 1069 and
+    // 293 of 1000).
+    EXPECT_EQ(font.ascent, 21893);
+    EXPECT_EQ(font.descent, 6001);
+
+    // Without Noto Sans, the CJK face draws everything.
+    viewer::DeviceFont cjkOnly(cjk.first(), std::nullopt);
+    EXPECT_EQ(readFontMovie(cjkOnly.fontMovie({U'解'})).advances.at(u'W'), advanceIn(cjk.first(), U'W'));
+}
+
+TEST(DeviceFont, EveryInstalledCjkFaceDrawsChinese)
 {
     const QList<viewer::FontFace> faces = viewer::installedCjkFaces();
-    ASSERT_FALSE(faces.isEmpty()) << "scripts/setup installs fonts-noto-cjk and fonts-wqy-zenhei";
+    ASSERT_FALSE(faces.isEmpty());
     for (const viewer::FontFace& face : faces) {
         SCOPED_TRACE(face.path.toStdString());
-        viewer::DeviceFont font(face);
+        viewer::DeviceFont font(face, viewer::installedLatinFace());
         ASSERT_TRUE(font.isValid());
-        const QByteArray subset = font.subset({U'解', U'说', U'开'});
-        EXPECT_LT(subset.size(), QFileInfo(face.path).size() / 20);
-
-        const QRawFont raw(subset, 16);
-        ASSERT_TRUE(raw.isValid());
-        for (char16_t c : {u'解', u'说', u'开', u'A', u'z', u'0'})
-            EXPECT_TRUE(raw.supportsCharacter(QChar(c))) << int(c);
-        EXPECT_FALSE(raw.supportsCharacter(QChar(u'关')));
-        EXPECT_FALSE(viewer::registeredFontName(subset).isEmpty());
+        const QByteArray movie = font.fontMovie({U'解', U'说', U'开'});
+        // Outlines of three characters and ASCII: a few tens of kilobytes.
+        EXPECT_LT(movie.size(), 200 * 1024);
+        EXPECT_GT(readFontMovie(movie).advances.at(u'开'), 10000);
     }
-    EXPECT_EQ(viewer::registeredFontName(viewer::DeviceFont(faces.first()).subset({})),
-              QStringLiteral("Noto Sans CJK SC"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "viewer/swf_info.h"
-#include "viewer/wrapper_movie.h"
+#include "viewer/swf/level_zero_host.h"
+#include "viewer/swf/swf_info.h"
 
 #include "authoring/swf_writer.h"
 #include "platform/error.h"
@@ -43,7 +43,7 @@ TEST_P(SwfInfoTest, ReadsStageBackgroundAndScriptGeneration)
     EXPECT_EQ(info.backgroundRgb, 0x336699u);
     EXPECT_EQ(info.actionScript3, c.actionScript3);
     EXPECT_TRUE(info.bodyRead);
-    EXPECT_EQ(info.wrappable(), !c.actionScript3);
+    EXPECT_EQ(info.firstGenerationScript(), !c.actionScript3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Movies, SwfInfoTest,
@@ -91,26 +91,28 @@ TEST(SwfInfo, ToleratesABodyCutShort)
     const viewer::SwfInfo info = viewer::readSwfInfo(movie);
     EXPECT_EQ(info.width, 300);
     EXPECT_FALSE(info.bodyRead);
-    EXPECT_FALSE(info.wrappable());
 }
 
-TEST(WrapperMovie, TakesTheStageOfTheMovieItHosts)
+TEST(LevelZeroHost, TakesTheStageButNotTheBackgroundOfItsMovie)
 {
-    viewer::SwfInfo hosted;
-    hosted.width = 800;
-    hosted.height = 600;
-    hosted.frameRate = 15.5;
-    hosted.backgroundRgb = 0xFFEEDD;
-    const QByteArray wrapper = viewer::wrapperMovie(hosted);
-    const viewer::SwfInfo info = viewer::readSwfInfo(wrapper);
+    viewer::SwfInfo movie;
+    movie.width = 800;
+    movie.height = 600;
+    movie.frameRate = 15.5;
+    movie.backgroundRgb = 0xFFEEDD;
+    const QByteArray host = viewer::levelZeroHost(movie, QStringLiteral("zandrel://viewer/movie/7.swf"));
+    const viewer::SwfFile file = viewer::readSwfFile(host);
+    EXPECT_TRUE(file.bodyRead);
+    EXPECT_EQ(file.version, 8);
+    const viewer::SwfInfo info = viewer::readSwfInfo(file);
     EXPECT_EQ(info.width, 800);
     EXPECT_EQ(info.height, 600);
-    EXPECT_DOUBLE_EQ(info.frameRate, 15.5);
-    EXPECT_EQ(info.backgroundRgb, 0xFFEEDDu);
-    EXPECT_TRUE(info.bodyRead);
     EXPECT_FALSE(info.actionScript3);
-    EXPECT_TRUE(wrapper.contains("setVar"));
-    EXPECT_TRUE(wrapper.contains("_level1"));
+    // The first colour set wins in the player: the movie's must be first.
+    for (const viewer::SwfTag& tag : file.tags)
+        EXPECT_NE(tag.code, 9);
+    EXPECT_TRUE(host.contains("zandrel://viewer/movie/7.swf"));
+    EXPECT_TRUE(host.contains("setVar"));
 }
 
 } // namespace

@@ -1,91 +1,23 @@
 // The page that hosts the one player of the program. The program drives it
 // through zandrel.load() and zandrel.setVariable(); it reports back through
 // console lines starting with "zandrel-event:".
+//
+// A first-generation script movie is started through a small host movie
+// (request.host, its bytes in base64) that the movie then replaces in level
+// 0. The host's callbacks are the page's only way into a running movie:
+// setVar sets a variable on level 0, movieState answers level 0's URL and
+// size. Other movies are loaded directly and reloaded when a variable
+// changes.
 "use strict";
 
 (function () {
-  // fetch() refuses custom schemes in this Chromium; the player fetches its
-  // code and the movies with it, so same-scheme requests go through XHR.
-  const scheme = location.protocol;
-  const nativeFetch = window.fetch.bind(window);
-  window.fetch = function (input, init) {
-    const raw = typeof input === "string" ? input : (input && input.url) || String(input);
-    const url = new URL(raw, location.href);
-    if (url.protocol !== scheme)
-      return nativeFetch(input, init);
-    const method = ((init && init.method) || (input && input.method) || "GET").toUpperCase();
-    return new Promise((resolve, reject) => {
-      if (method !== "GET") {
-        reject(new TypeError("only GET is served: " + url.href));
-        return;
-      }
-      const xhr = new XMLHttpRequest();
-      xhr.open("GET", url.href);
-      xhr.responseType = "arraybuffer";
-      xhr.onload = () => {
-        const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
-        const response = new Response(xhr.response, {
-          status: xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200,
-          headers: { "Content-Type": type },
-        });
-        Object.defineProperty(response, "url", { value: url.href });
-        resolve(response);
-      };
-      xhr.onerror = () => reject(new TypeError("Failed to fetch " + url.href));
-      xhr.send();
-    });
-  };
-
   function emit(event, data) {
     console.log("zandrel-event:" + JSON.stringify(Object.assign({ event }, data || {})));
   }
 
-  // Without a GPU, WebGL runs on a software rasteriser; the player's default
-  // renderer then shows a hardware-acceleration notice on hover, and its
-  // canvas renderer is the fastest anyway.
-  function softwareOnly() {
-    try {
-      const gl = document.createElement("canvas").getContext("webgl");
-      if (!gl)
-        return true;
-      const info = gl.getExtension("WEBGL_debug_renderer_info");
-      const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
-      return /swiftshader|llvmpipe|softpipe|software/i.test(String(name));
-    } catch (e) {
-      return true;
-    }
-  }
-  const renderer = softwareOnly() ? "canvas" : null;
-
-  window.RufflePlayer = window.RufflePlayer || {};
-  window.RufflePlayer.config = {
-    publicPath: new URL("ruffle/", location.href).href,
-    autoplay: "on",
-    unmuteOverlay: "hidden",
-    splashScreen: false,
-    contextMenu: "off",
-    scale: "showAll",
-    letterbox: "off",
-    openUrlMode: "deny",
-    // The wrapper movie's callback needs script access; catalogue movies
-    // had it with the original player too.
-    allowScriptAccess: true,
-    allowNetworking: "all",
-    upgradeToHttps: false,
-    warnOnUnsupportedContent: false,
-    showSwfDownload: false,
-    allowFullscreen: false,
-    preferredRenderer: renderer,
-    logLevel: "warn",
-  };
-
   let player = null;
   let generation = 0;
-  let current = null; // { serial, request, vars, loading, reloadWanted }
-
-  function query(vars) {
-    return new URLSearchParams(vars).toString();
-  }
+  let current = null; // { request, vars, sent, announce, gen, loading, reloadWanted, arrived }
 
   function hideNotice(el) {
     if (el.shadowRoot && !el.shadowRoot.getElementById("zandrel-style")) {
@@ -108,6 +40,13 @@
   }
   window.addEventListener("focus", () => takeFocus(player));
 
+  // The program lets the page collect its garbage (see chromium_settings):
+  // what the last load left behind, once the movie plays.
+  function collectGarbage(delay) {
+    if (typeof window.gc === "function")
+      setTimeout(() => window.gc(), delay);
+  }
+
   function afterFrames(count, fn) {
     if (count <= 0)
       fn();
@@ -115,10 +54,62 @@
       requestAnimationFrame(() => afterFrames(count - 1, fn));
   }
 
-  // Calls the wrapper's setVar until the hosted movie is in level 1.
-  function whenArrived(gen, done) {
+  // A callback of the host, once the player has it for the current movie
+  // (they are taken away before every load, so a leftover of the movie
+  // before is never called).
+  function hostCallback(name) {
+    return typeof player[name] === "function" ? player[name] : null;
+  }
+
+  // Sends the variables changed since the movie was asked for; the host
+  // sets them on level 0, whose variables pass to the movie when it arrives.
+  function sendVariables(entry) {
+    const setVar = hostCallback("setVar");
+    if (!setVar)
+      return false;
+    for (const name of Object.keys(entry.vars)) {
+      if (entry.sent[name] === entry.vars[name])
+        continue;
+      setVar(name, entry.vars[name]);
+      entry.sent[name] = entry.vars[name];
+      if (entry.announce[name]) {
+        delete entry.announce[name];
+        emit("variable", { serial: entry.request.serial, name, value: entry.vars[name], live: true });
+      }
+    }
+    return true;
+  }
+
+  // Waits for the movie to replace its host in level 0.
+  function whenArrived(entry, done) {
+    const r = entry.request;
+    const deadline = performance.now() + 20000;
     const check = () => {
-      if (gen !== generation)
+      if (entry !== current || entry.gen !== generation)
+        return;
+      const movieState = hostCallback("movieState");
+      if (movieState) {
+        sendVariables(entry);
+        // While the movie loads, level 0 has its URL but no bytes yet.
+        const [url, bytes] = String(movieState()).split(" ");
+        if (url === r.movieUrl && Number(bytes) > 0) {
+          entry.arrived = true;
+          done();
+          return;
+        }
+      }
+      if (performance.now() > deadline) {
+        emit("error", { serial: r.serial, message: "the player could not read the movie" });
+        return;
+      }
+      requestAnimationFrame(check);
+    };
+    check();
+  }
+
+  function whenLoaded(entry, done) {
+    const check = () => {
+      if (entry !== current || entry.gen !== generation)
         return;
       if (player.ruffle().readyState >= 2) // Loaded
         done();
@@ -128,38 +119,29 @@
     check();
   }
 
-  // The value is read when the call goes through, so the latest one wins.
-  function whenHosted(entry, name, done) {
-    const attempt = () => {
-      if (entry !== current || entry.gen !== generation)
-        return;
-      let answer = "pending";
-      try {
-        if (typeof player.setVar === "function")
-          answer = String(player.setVar(name, name ? entry.vars[name] : ""));
-      } catch (e) {
-        answer = "pending";
-      }
-      if (answer === "ok")
-        done();
-      else
-        setTimeout(attempt, 20);
-    };
-    attempt();
-  }
-
   async function start(entry) {
     const gen = ++generation;
     entry.gen = gen;
     entry.loading = true;
+    entry.arrived = false;
+    entry.sent = Object.assign({}, entry.vars);
     const r = entry.request;
+    delete player.setVar;
+    delete player.movieState;
+    // What the player will ask for is on its way meanwhile.
+    window.zandrelSetup.prefetch([r.movieUrl].concat(r.fontSources || []), r.files);
     const options = {
-      url: r.wrapperUrl || r.movieUrl,
-      parameters: r.wrapperUrl ? { movie: r.movieUrl + "?" + query(entry.vars) } : entry.vars,
-      fontSources: r.fontSources || [],
-      defaultFonts: r.defaultFonts || {},
+      parameters: Object.assign({}, entry.vars),
       swfFileName: r.name || "movie.swf",
     };
+    if (r.host)
+      options.data = window.zandrelSetup.fromBase64(r.host);
+    else
+      options.url = r.movieUrl;
+    if (r.fontSources) {
+      options.fontSources = r.fontSources;
+      options.defaultFonts = r.defaultFonts;
+    }
     const started = performance.now();
     try {
       await player.ruffle().load(options);
@@ -170,45 +152,48 @@
     }
     if (gen !== generation)
       return;
-    player.ruffle().traceObserver = (message) => emit("trace", { serial: r.serial, message: String(message) });
+    player.ruffle().traceObserver = (message) =>
+      emit("trace", { serial: r.serial, message: String(message), time: document.timeline.currentTime });
     hideNotice(player);
     takeFocus(player);
     entry.loading = false;
-    emit("loaded", { serial: r.serial, live: !!r.wrapperUrl, ms: performance.now() - started });
-    const shown = () => afterFrames(2, () => {
+    emit("loaded", { serial: r.serial, live: !!r.host, ms: performance.now() - started });
+    // The first frame is drawn on the player's next tick after the movie
+    // is in place.
+    const shown = () => setTimeout(() => afterFrames(2, () => {
       if (gen === generation)
         emit("shown", { serial: r.serial, ms: performance.now() - started });
-    });
-    // load() returns before the movie has arrived; its first frame is drawn
-    // on the player's next tick after that (for a hosted movie, after it is
-    // in level 1).
-    const firstTick = () => setTimeout(shown, 1000 / (r.frameRate || 12));
-    if (r.wrapperUrl)
-      whenHosted(entry, "", firstTick);
-    else
-      whenArrived(gen, firstTick);
-    if (entry.reloadWanted) {
-      entry.reloadWanted = false;
-      start(entry);
+      collectGarbage(1000);
+    }), 1000 / (r.frameRate || 12));
+    if (r.host) {
+      whenArrived(entry, shown);
+    } else {
+      whenLoaded(entry, shown);
+      if (entry.reloadWanted) {
+        entry.reloadWanted = false;
+        start(entry);
+      }
     }
   }
 
   window.zandrel = {
     load(request) {
-      current = { request, vars: Object.assign({}, request.vars || {}), loading: false, reloadWanted: false };
+      current = { request, vars: Object.assign({}, request.vars || {}), sent: {}, announce: {},
+                  loading: false, reloadWanted: false, arrived: false };
       start(current);
     },
     setVariable(serial, name, value) {
       const entry = current;
       if (!entry || entry.request.serial !== serial)
         return;
-      entry.vars[name] = value;
-      if (entry.request.wrapperUrl) {
-        whenHosted(entry, name, () => emit("variable", { serial, name, value: entry.vars[name], live: true }));
+      entry.vars[name] = String(value);
+      if (entry.request.host) {
+        entry.announce[name] = true;
+        sendVariables(entry); // otherwise when the host is running
       } else if (entry.loading) {
         entry.reloadWanted = true;
       } else {
-        emit("variable", { serial, name, value, live: false });
+        emit("variable", { serial, name, value: entry.vars[name], live: false });
         start(entry);
       }
     },
@@ -223,7 +208,8 @@
     try {
       await player.ruffle().load({ url: "blank.swf" });
       hideNotice(player);
-      emit("ready", { ms: performance.now() - started, renderer: renderer || "default" });
+      collectGarbage(0);
+      emit("ready", { ms: performance.now() - started, renderer: window.zandrelSetup.renderer });
     } catch (e) {
       emit("error", { serial: 0, message: String(e && e.message || e) });
     }
