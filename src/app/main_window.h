@@ -6,10 +6,10 @@
 #include <QString>
 
 #include "app/error_guard.h"
+#include "app/navigation_history.h"
 #include "data/catalog_model.h"
 #include "media/decode_flash_file.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -67,14 +67,6 @@ struct MainWindowServices {
     std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillSearchList;
 };
 
-// One shown entry as Back and Forward re-show it.
-struct THistoryEntry {
-    std::int32_t Kind = -1;    // 0 tree, 1 search list, -1 no entry
-    std::uint64_t Item = 0;    // serial of the chosen node or item; never reused
-    std::int32_t RefNo = 0;
-    QString Caption;           // shown when the node or item no longer exists
-};
-
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -90,15 +82,10 @@ public:
     // Turns one RefNo into a movie file and shows it.
     void ShowEntry(int refNo, const QString& caption);
 
-    // Navigation history (Back and Forward).
-    static constexpr int HistorySize = 1025;
-    void ResetHistory();
-    void PushHistory(const THistoryEntry& entry);
-    bool HistoryBack(THistoryEntry& entry);
-    bool HistoryForward(THistoryEntry& entry);
-    void ShowHistoryEntry(const THistoryEntry& entry);
-    int historyTop() const { return HistoryTop; }
-    int historyCount() const { return HistoryCount; }
+    // Back and Forward: the index of the entry shown last (-1: none) and
+    // how many entries are recorded.
+    int historyTop() const { return m_history.current(); }
+    int historyCount() const { return m_history.count(); }
 
     // Narration mode passed to every movie as "VPlaySound".
     void SetNarrationMode(int mode);
@@ -149,6 +136,16 @@ private:
     void BuildCatalogTree(QTreeWidget* tree);
     void FillSearchList(const QString& keyword);
     QTreeWidgetItem* newEntryItem(const QString& caption, std::int32_t refNo);
+
+    // Navigation history (Back and Forward): the list itself is
+    // NavigationHistory; the window greys the actions and re-shows entries.
+    void ResetHistory();
+    void PushHistory(const THistoryEntry& entry);
+    // One step; entry gets the entry stepped to, if any. True when a further
+    // step is possible.
+    bool HistoryBack(THistoryEntry& entry);
+    bool HistoryForward(THistoryEntry& entry);
+    void ShowHistoryEntry(const THistoryEntry& entry);
     void UpdateHistoryButtons();
     // Back or Forward: one step, then the entry stepped to is shown.
     void stepHistory(bool (TfrmMain::*step)(THistoryEntry&), QAction* action);
@@ -202,9 +199,9 @@ private:
     std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillSearchList;
     std::uint64_t m_lastItemSerial = 0;
 
-    std::array<THistoryEntry, HistorySize> History;
-    int HistoryTop = -1;
-    int HistoryCount = 0;
+    NavigationHistory m_history;
+    // Set while an entry is re-shown by Back or Forward: the tree's change
+    // of selection then neither plays nor records it again.
     bool Navigating = false;
     bool m_destroyed = false;
 
@@ -213,8 +210,8 @@ private:
     int BackgroundMusic = 1;
     int WarnBeforeExit = 1;
 
-public:
-    // Components, named as the window's definition names them.
+    // Components, named as the window's definition names them; tests find
+    // them by the same object names.
     QObject* ActionList1 = nullptr;
     QAction* acnNoSound = nullptr;
     QAction* acnBack = nullptr;

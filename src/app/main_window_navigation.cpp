@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <algorithm>
+#include <optional>
 
 namespace zandrel::app {
 
@@ -194,51 +194,35 @@ void TfrmMain::bbnViewClick()
 
 void TfrmMain::ResetHistory()
 {
-    HistoryTop = -1;
-    HistoryCount = 0;
+    m_history.reset();
 }
 
 void TfrmMain::UpdateHistoryButtons()
 {
-    acnBack->setEnabled(HistoryCount > 0 && HistoryTop > 0);
-    acnNext->setEnabled(HistoryCount > 0 && HistoryTop < HistoryCount - 1);
+    acnBack->setEnabled(m_history.canGoBack());
+    acnNext->setEnabled(m_history.canGoForward());
 }
 
 void TfrmMain::PushHistory(const THistoryEntry& entry)
 {
-    if (HistoryTop + 1 >= HistorySize) {
-        // Full: the oldest entry makes room.
-        std::move(History.begin() + 1, History.end(), History.begin());
-        --HistoryTop;
-    }
-    ++HistoryTop;
-    History[HistoryTop] = entry;
-    HistoryCount = HistoryTop + 1;
+    m_history.push(entry);
     UpdateHistoryButtons();
 }
 
 bool TfrmMain::HistoryBack(THistoryEntry& entry)
 {
-    bool more = false;
-    if (HistoryTop >= 1) {
-        --HistoryTop;
-        entry = History[HistoryTop];
-        more = HistoryTop >= 1;
-    }
+    if (std::optional<THistoryEntry> previous = m_history.back())
+        entry = std::move(*previous);
     UpdateHistoryButtons();
-    return more;
+    return m_history.canGoBack();
 }
 
 bool TfrmMain::HistoryForward(THistoryEntry& entry)
 {
-    bool more = false;
-    if (HistoryTop < HistoryCount - 1) {
-        ++HistoryTop;
-        entry = History[HistoryTop];
-        more = HistoryTop < HistoryCount - 1;
-    }
+    if (std::optional<THistoryEntry> next = m_history.forward())
+        entry = std::move(*next);
     UpdateHistoryButtons();
-    return more;
+    return m_history.canGoForward();
 }
 
 void TfrmMain::stepHistory(bool (TfrmMain::*step)(THistoryEntry&), QAction* action)

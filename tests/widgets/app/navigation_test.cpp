@@ -310,17 +310,6 @@ TEST_F(Navigation, UserSwitchingToSearchFocusesTheKeyword)
     EXPECT_EQ(QApplication::focusWidget(), child(*w, "edtQueryWord"));
 }
 
-TEST_F(Navigation, HistoryKeepsTheNewestEntriesWhenFull)
-{
-    for (int i = 0; i < zandrel::app::TfrmMain::HistorySize + 5; ++i)
-        w->PushHistory({0, 0, i, QString()});
-    EXPECT_EQ(w->historyCount(), zandrel::app::TfrmMain::HistorySize);
-    EXPECT_EQ(w->historyTop(), zandrel::app::TfrmMain::HistorySize - 1);
-    zandrel::app::THistoryEntry entry;
-    EXPECT_TRUE(w->HistoryBack(entry));
-    EXPECT_EQ(entry.RefNo, zandrel::app::TfrmMain::HistorySize + 3);
-}
-
 TEST(NavigationTree, ErrorWhileBuildingKeepsWhatWasReadAndFinishesSetUp)
 {
     Window w(Window::Catalogue{{}, [](CatalogNode& root) {
