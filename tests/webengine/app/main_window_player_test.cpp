@@ -5,8 +5,8 @@
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "authoring/demo_movie.h"
-#include "steps.h"
 #include "viewer/web/web_movie_viewer.h"
+#include "widget_steps.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "app/about_dialog.h"
 #include "app/app_title.h"
 #include "app/translations.h"
+#include "fakes/fake_launcher.h"
 #include "platform/jpeg_codec.h"
-#include "shell/fake_launcher.h"
 
 #include <QLabel>
 #include <QMainWindow>

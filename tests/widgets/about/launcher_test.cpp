@@ -1,6 +1,6 @@
 // The real launcher on things that need no desktop: programs by path and by
 // name, targets that are not there, and child programs.
-#include "shell/fake_launcher.h"
+#include "fakes/fake_launcher.h"
 #include "shell/launcher.h"
 
 #include <QDir>

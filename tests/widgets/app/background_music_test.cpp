@@ -5,8 +5,8 @@
 #include "platform/paths.h"
 #include "platform/user_config.h"
 #include "shell/launcher.h"
-#include "steps.h"
 #include "test_support.h"
+#include "widget_steps.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "platform/error.h"
-#include "steps.h"
+#include "widget_steps.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -2,8 +2,8 @@
 // catalogue given to the window in place of the data module.
 #include "app/app_title.h"
 #include "platform/error.h"
-#include "steps.h"
 #include "test_support.h"
+#include "widget_steps.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // Showing an entry: its movie is extracted from a container into a fresh
 // temporary file and played; a failed extraction leaves everything as it was.
 #include "app/app_title.h"
-#include "steps.h"
 #include "test_support.h"
+#include "widget_steps.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 #include "app/main_window.h"
 #include "platform/paths.h"
 #include "platform/user_config.h"
-#include "steps.h"
 #include "test_support.h"
+#include "widget_steps.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -64,6 +64,7 @@ protected:
 
     QAction* action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
     bool checked(const char* name) const { return action(name)->isChecked(); }
+    void trigger(const char* name) const { steps::triggerAction(*window, name); }
 
     FakeDialogs dialogs;
     zandrel::shell::FakeLauncher launcher;
@@ -137,18 +138,18 @@ TEST_F(Preferences, MusicOffButCheckedNeedsTwoClicksToStart)
 {
     writeIni("[Settings]\r\npbgs=2\r\n");
     TfrmMain& w = open();
-    action("acnBackground")->trigger();
+    trigger("acnBackground");
     EXPECT_FALSE(checked("acnBackground"));
     EXPECT_EQ(w.backgroundMusic(), 0);
     EXPECT_TRUE(launcher.children.isEmpty());
     EXPECT_TRUE(launcher.stopped.isEmpty());
-    action("acnBackground")->trigger();
+    trigger("acnBackground");
     EXPECT_TRUE(checked("acnBackground"));
     EXPECT_EQ(w.backgroundMusic(), 1);
     EXPECT_EQ(launcher.children, QStringList{OwnMusic});
-    action("acnBackground")->trigger();
+    trigger("acnBackground");
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
-    action("acnBackground")->trigger();
+    trigger("acnBackground");
     EXPECT_EQ(launcher.children, (QStringList{OwnMusic, OwnMusic}));
 }
 
@@ -197,9 +198,9 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
 {
     writeIni("; kept\r\n[Settings]\r\n");
     TfrmMain& w = open();
-    action("acnNoSound")->trigger();
-    action("acnBackground")->trigger();
-    action("acnWarningBeforeExit")->trigger();
+    trigger("acnNoSound");
+    trigger("acnBackground");
+    trigger("acnWarningBeforeExit");
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()}); // music off
     w.FormDestroy();
     EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=-1\r\npbgs=0\r\nwbe=0\r\n");
@@ -233,7 +234,7 @@ TEST_F(Preferences, UnwritableFileGoesToTheUsersCopyWhichTheNextRunReads)
     std::filesystem::create_directory(iniPath());
     TfrmMain& w = open();
     EXPECT_EQ(w.backgroundMusic(), 1);
-    action("acnWarningBeforeExit")->trigger();
+    trigger("acnWarningBeforeExit");
     testing::internal::CaptureStderr();
     w.FormDestroy();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -278,14 +279,14 @@ TEST_F(Preferences, NarrationOffAndOnAgainReturnsToModeZeroWithNoVoiceChecked)
 {
     TfrmMain& w = open();
     QAction* noSound = action("acnNoSound");
-    noSound->trigger();
+    trigger("acnNoSound");
     EXPECT_TRUE(noSound->isChecked());
     EXPECT_EQ(noSound->text(), "打开解说");
     EXPECT_EQ(w.narrationMode(), -1);
     EXPECT_EQ(viewer->variable("VPlaySound"), "-1");
     EXPECT_FALSE(checked("acnFemale"));
 
-    noSound->trigger();
+    trigger("acnNoSound");
     EXPECT_FALSE(noSound->isChecked());
     EXPECT_EQ(noSound->text(), "关闭解说");
     EXPECT_EQ(w.narrationMode(), 0);
@@ -294,13 +295,13 @@ TEST_F(Preferences, NarrationOffAndOnAgainReturnsToModeZeroWithNoVoiceChecked)
     EXPECT_FALSE(checked("acnFemale"));
 
     // The voices, defined though on no menu.
-    action("acnMale")->trigger();
+    trigger("acnMale");
     EXPECT_EQ(w.narrationMode(), 1);
     EXPECT_EQ(viewer->variable("VPlaySound"), "1");
     EXPECT_TRUE(checked("acnMale"));
     EXPECT_FALSE(checked("acnFemale"));
-    noSound->trigger();
-    action("acnFemale")->trigger();
+    trigger("acnNoSound");
+    trigger("acnFemale");
     EXPECT_EQ(w.narrationMode(), 0);
     EXPECT_TRUE(checked("acnFemale"));
     EXPECT_FALSE(checked("acnMale") || checked("acnNoSound"));
@@ -324,10 +325,10 @@ TEST_F(Preferences, ExitAsksOnlyWhenWarningIsOnAndStaysOnNo)
         SCOPED_TRACE(c.warn ? "warn" : "no warning");
         TfrmMain& w = open();
         if (!c.warn)
-            action("acnWarningBeforeExit")->trigger();
+            trigger("acnWarningBeforeExit");
         w.show();
         dialogs.answers = {c.answer};
-        action("acnExit")->trigger();
+        trigger("acnExit");
         ASSERT_EQ(dialogs.messages.size(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(dialogs.messages[0].caption, "退出应用程序");
@@ -347,7 +348,7 @@ TEST_F(Preferences, ExitAsksOnlyWhenWarningIsOnAndStaysOnNo)
 TEST_F(Preferences, HelpOpensTheAboutDialog)
 {
     open();
-    action("acnHelp")->trigger();
+    trigger("acnHelp");
     EXPECT_EQ(dialogs.aboutShown, 1);
 }
 

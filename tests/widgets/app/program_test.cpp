@@ -2,9 +2,9 @@
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_movie_viewer.h"
 #include "platform/error.h"
-#include "fake_dialogs.h"
-#include "viewer/fake_movie_viewer.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -15,8 +15,8 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "fakes/fake_movie_viewer.h"
 #include "platform/paths.h"
-#include "viewer/fake_movie_viewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The search page: where its controls sit as the pane grows, and its keys.
 #include "app/anchor_panel.h"
-#include "steps.h"
+#include "widget_steps.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "app/dialogs.h"
 #include "app/item_views.h"
 #include "platform/error.h"
-#include "steps.h"
 #include "test_support.h"
+#include "widget_steps.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -208,7 +208,7 @@ TEST(WorkingTheWindow, AMovieThePlayerCannotShowIsCaptionedRecordedAndLeavesAnEm
     EXPECT_EQ(w.viewer->variable("VPlaySound"), "0");
 
     // Back returns to the good one, as with any shown entry.
-    w.window->findChild<QAction*>("acnBack")->trigger();
+    triggerAction(*w.window, "acnBack");
     EXPECT_EQ(testsupport::readFile(w.viewer->movie().toStdString()), Installation::movieFor(2));
 }
 

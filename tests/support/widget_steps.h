@@ -1,9 +1,10 @@
 #pragma once
-// Step-like helpers for the main window's tests.
+// Step-like helpers for the main window's tests: windows over fakes, a
+// scratch installation, and the user's actions.
 #include "app/main_window.h"
-#include "fake_dialogs.h"
-#include "shell/fake_launcher.h"
-#include "viewer/fake_movie_viewer.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_launcher.h"
+#include "fakes/fake_movie_viewer.h"
 
 #include "media/container_writer.h"
 #include "media/decode_flash_file.h"
@@ -96,6 +97,8 @@ T* child(QObject& parent, const char* name)
 }
 
 QAction* action(QObject& window, const char* name);
+// Triggers the action as the user could: fails the test when there is no
+// such action or it is disabled (greyed in its menu or on its button).
 void triggerAction(QObject& window, const char* name);
 void clickButton(QObject& window, const char* name);
 

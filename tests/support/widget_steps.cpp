@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "widget_steps.h"
 
 #include "app/translations.h"
 #include "platform/paths.h"
@@ -130,8 +130,14 @@ QAction* action(QObject& window, const char* name)
 
 void triggerAction(QObject& window, const char* name)
 {
-    if (QAction* a = action(window, name))
-        a->trigger();
+    QAction* a = action(window, name);
+    if (!a)
+        return;
+    if (!a->isEnabled()) {
+        ADD_FAILURE() << "action " << name << " is disabled";
+        return;
+    }
+    a->trigger();
 }
 
 void clickButton(QObject& window, const char* name)

@@ -1,4 +1,4 @@
-#include "shell/fake_launcher.h"
+#include "fakes/fake_launcher.h"
 
 #include "platform/error.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/fake_movie_viewer.h"
+#include "fakes/fake_movie_viewer.h"
 
 namespace viewer {
 
