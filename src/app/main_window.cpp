@@ -76,6 +76,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     , m_lookupMedia(std::move(services.lookupMedia))
     , m_buildCatalogTree(std::move(services.buildCatalogTree))
     , m_fillSearchList(std::move(services.fillSearchList))
+    , m_fillFuzzySearchList(std::move(services.fillFuzzySearchList))
 {
     Q_ASSERT(m_dialogs && m_launcher && m_viewer);
     setObjectName(QStringLiteral("frmMain"));
@@ -143,6 +144,7 @@ void TfrmMain::createActions()
     acnMale = make("acnMale", tr("Male narration"), true, true, true, -1);
     acnFemale = make("acnFemale", tr("Female narration"), true, true, false, -1);
     acnWarningBeforeExit = make("acnWarningBeforeExit", tr("Ask before exit"), true, true, false, -1);
+    acnFuzzySearch = make("acnFuzzySearch", tr("Pinyin and traditional/simplified matching"), true, true, false, -1);
 
     // The option menu: PopupMenu1 holds miOptions, whose items drop down
     // from tool-bar button 4.
@@ -154,6 +156,7 @@ void TfrmMain::createActions()
     miOptions->menuAction()->setObjectName(QStringLiteral("miOptionsItem"));
     PopupMenu1->addMenu(miOptions);
     miOptions->addAction(acnNoSound);
+    miOptions->addAction(acnFuzzySearch);
     miOptions->addSeparator()->setObjectName(QStringLiteral("N3"));
     miOptions->addAction(acnBackground);
     miOptions->addSeparator()->setObjectName(QStringLiteral("N6"));
@@ -352,6 +355,7 @@ void TfrmMain::wireEvents()
     onExecute(acnMale, &TfrmMain::acnMaleExecute);
     onExecute(acnFemale, &TfrmMain::acnFemaleExecute);
     onExecute(acnWarningBeforeExit, &TfrmMain::acnWarningBeforeExitExecute);
+    onExecute(acnFuzzySearch, &TfrmMain::acnFuzzySearchExecute);
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_pageChangeInCode)
@@ -476,6 +480,7 @@ void TfrmMain::FormCreate()
     acnMale->setChecked(NarrationMode == 1);
     acnFemale->setChecked(NarrationMode == 0);
     acnNoSound->setChecked(NarrationMode != 0 && NarrationMode != 1);
+    acnFuzzySearch->setChecked(FuzzySearch == 1);
     setWindowTitle(applicationTitle());
     if (treeError)
         std::rethrow_exception(treeError);

@@ -65,6 +65,10 @@ struct MainWindowServices {
     // only its root and every search finds nothing.
     std::function<void(CatalogNode& tree)> buildCatalogTree;
     std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillSearchList;
+    // The search with the search keys (the data module's
+    // FillFuzzySearchList), used while the option menu's matching item is
+    // checked. Empty: that search is the one above.
+    std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillFuzzySearchList;
 };
 
 class TfrmMain : public QMainWindow {
@@ -95,6 +99,9 @@ public:
     void SetBackgroundMusic(int value);
     int backgroundMusic() const { return BackgroundMusic; }
     int warnBeforeExit() const { return WarnBeforeExit; }
+    // 1 when searches also look in the search keys (pinyin, initials,
+    // simplified and folded text), else 0.
+    int fuzzySearch() const { return FuzzySearch; }
     static QString exitQuestionText();
 
     // Connects a signal to a handler (taking no arguments) that runs inside
@@ -170,6 +177,7 @@ private:
     void acnMaleExecute();
     void acnFemaleExecute();
     void acnWarningBeforeExitExecute();
+    void acnFuzzySearchExecute();
     // System.ini (or the user's copy for a read-only installation): read at
     // start-up, written at shutdown.
     void LoadPreferences();
@@ -197,6 +205,7 @@ private:
     std::unique_ptr<media::TDecodeFlashFile> m_decoder;
     std::function<void(CatalogNode&)> m_buildCatalogTree;
     std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillSearchList;
+    std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillFuzzySearchList;
     std::uint64_t m_lastItemSerial = 0;
 
     NavigationHistory m_history;
@@ -209,6 +218,7 @@ private:
     int NarrationMode = 0;
     int BackgroundMusic = 1;
     int WarnBeforeExit = 1;
+    int FuzzySearch = 0;
 
     // Components, named as the window's definition names them; tests find
     // them by the same object names.
@@ -222,6 +232,7 @@ private:
     QAction* acnMale = nullptr;
     QAction* acnFemale = nullptr;
     QAction* acnWarningBeforeExit = nullptr;
+    QAction* acnFuzzySearch = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
     QMenu* miOptions = nullptr;

@@ -167,8 +167,10 @@ void TfrmMain::FillSearchList(const QString& keyword)
     std::vector<SearchItem> found;
     std::exception_ptr error;
     try {
-        if (m_fillSearchList)
-            m_fillSearchList(found, keyword.toStdString());
+        // With the search keys, the documented matches still come first.
+        const auto& fill = FuzzySearch == 1 && m_fillFuzzySearchList ? m_fillFuzzySearchList : m_fillSearchList;
+        if (fill)
+            fill(found, keyword.toStdString());
     } catch (...) {
         // The items read before the error stay in the list.
         error = std::current_exception();

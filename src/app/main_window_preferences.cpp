@@ -1,6 +1,6 @@
-// The main window's preferences: narration, background music and the exit
-// question, kept in the installation's System.ini, or in the user's own
-// copy where that cannot be written.
+// The main window's preferences: narration, background music, the exit
+// question and matching with the search keys, kept in the installation's
+// System.ini, or in the user's own copy where that cannot be written.
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
@@ -35,12 +35,14 @@ void TfrmMain::LoadPreferences()
     if (BackgroundMusic == 0)
         acnBackground->setChecked(false);
     WarnBeforeExit = file.readInteger(PreferencesSection, "wbe", 1);
+    FuzzySearch = file.readInteger(PreferencesSection, "fuzzy", 0) == 1 ? 1 : 0;
 }
 
 void TfrmMain::SavePreferences()
 {
     PreferencesFile file(ExeDir);
-    file.writeIntegers(PreferencesSection, {{"ps", NarrationMode}, {"pbgs", BackgroundMusic}, {"wbe", WarnBeforeExit}});
+    file.writeIntegers(PreferencesSection,
+                       {{"ps", NarrationMode}, {"pbgs", BackgroundMusic}, {"wbe", WarnBeforeExit}, {"fuzzy", FuzzySearch}});
 }
 
 void TfrmMain::SetNarrationMode(int mode)
@@ -104,6 +106,12 @@ void TfrmMain::acnWarningBeforeExitExecute()
 {
     acnWarningBeforeExit->setChecked(!acnWarningBeforeExit->isChecked());
     WarnBeforeExit = acnWarningBeforeExit->isChecked() ? 1 : 0;
+}
+
+void TfrmMain::acnFuzzySearchExecute()
+{
+    acnFuzzySearch->setChecked(!acnFuzzySearch->isChecked());
+    FuzzySearch = acnFuzzySearch->isChecked() ? 1 : 0;
 }
 
 QString TfrmMain::exitQuestionText()

@@ -8,6 +8,7 @@
 #include "data/catalog_model.h"
 #include "data/catalog_queries.h"
 #include "data/database.h"
+#include "data/search_index.h"
 #include "platform/music_program.h"
 #include "platform/paths.h"
 #include "shell/launcher.h"
@@ -89,6 +90,9 @@ QString versionText()
 // uses it); Program only says when it is created.
 struct Program::DataModule {
     TdmeDatabase& database = dmeDatabase;
+    // Built at the first search that uses them, never at start-up: the
+    // window must not wait for them.
+    SearchKeyIndex searchKeys;
 };
 
 namespace {
@@ -160,6 +164,9 @@ void Program::start(const std::optional<std::string>& installDir)
     services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
     services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
         FillSearchList(list, keyword);
+    };
+    services.fillFuzzySearchList = [data = m_data.get()](std::vector<SearchItem>& list, const std::string& keyword) {
+        FillFuzzySearchList(list, keyword, data->database.ADOQuery1, data->searchKeys);
     };
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)

@@ -263,5 +263,9 @@
         <source>Leave the program</source>
         <translation>退出应用程序</translation>
     </message>
+    <message>
+        <source>Pinyin and traditional/simplified matching</source>
+        <translation>拼音/繁简匹配</translation>
+    </message>
 </context>
 </TS>

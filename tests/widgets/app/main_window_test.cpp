@@ -55,6 +55,7 @@ TEST(MainWindow, StartsWithTitleFirstPageAndInitialActionStates)
         {"acnMale", "男声解说", true, false},
         {"acnFemale", "女声解说", true, true},
         {"acnWarningBeforeExit", "退出前提示", true, true},
+        {"acnFuzzySearch", "拼音/繁简匹配", true, false},
     };
     for (const Expected& e : actions) {
         SCOPED_TRACE(e.name);
@@ -140,9 +141,9 @@ TEST(MainWindow, OptionMenuListsExactlyItsItems)
     EXPECT_EQ(menu->objectName(), "miOptions");
 
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 5);
-    const char* expected[] = {"关闭解说", nullptr, "背景音乐", nullptr, "退出前提示"};
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(items.size(), 6);
+    const char* expected[] = {"关闭解说", "拼音/繁简匹配", nullptr, "背景音乐", nullptr, "退出前提示"};
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(items[i]->isVisible());
         if (!expected[i]) {
@@ -154,8 +155,9 @@ TEST(MainWindow, OptionMenuListsExactlyItsItems)
         EXPECT_TRUE(items[i]->icon().isNull());
     }
     EXPECT_EQ(items[0], action(*w, "acnNoSound"));
-    EXPECT_EQ(items[2], action(*w, "acnBackground"));
-    EXPECT_EQ(items[4], action(*w, "acnWarningBeforeExit"));
+    EXPECT_EQ(items[1], action(*w, "acnFuzzySearch"));
+    EXPECT_EQ(items[3], action(*w, "acnBackground"));
+    EXPECT_EQ(items[5], action(*w, "acnWarningBeforeExit"));
 }
 
 TEST(MainWindow, HelpAndNarrationVoicesAreShownNowhere)

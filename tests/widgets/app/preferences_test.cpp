@@ -1,4 +1,5 @@
-// Narration, background music and the exit question, and their keeping in
+// Narration, background music, the exit question and matching with the
+// search keys, and their keeping in
 // System.ini between runs (or in the user's copy where System.ini cannot be
 // written).
 #include "app/app_title.h"
@@ -89,6 +90,8 @@ TEST_F(Preferences, NoFileStartsMusicAndWarnsWithFemaleNarration)
     EXPECT_TRUE(checked("acnFemale"));
     EXPECT_FALSE(checked("acnMale"));
     EXPECT_FALSE(checked("acnNoSound"));
+    EXPECT_EQ(w.fuzzySearch(), 0);
+    EXPECT_FALSE(checked("acnFuzzySearch"));
     // No movie is loaded, yet the viewer is told the narration mode.
     EXPECT_TRUE(viewer->calls().contains(
         viewer::FakeMovieViewer::Call{viewer::FakeMovieViewer::Call::Variable, "VPlaySound", "0"}));
@@ -105,17 +108,18 @@ TEST_F(Preferences, StartUpFollowsTheFileWithTheIntegerRules)
         bool started;
         bool musicChecked;
         int warn;
+        int fuzzy;
     };
     const Case cases[] = {
-        {"[Settings]\r\npbgs=0\r\n", 0, false, false, 1},
+        {"[Settings]\r\npbgs=0\r\n", 0, false, false, 1, 0},
         // Any value but 1 is off, yet only 0 unchecks the action.
-        {"[Settings]\r\npbgs=2\r\n", 2, false, true, 1},
-        {"[Settings]\r\npbgs=0x1\r\nwbe=0X0\r\n", 1, true, true, 0},
-        {"[Settings]\r\npbgs=0x\r\nwbe=0xZ\r\n", 1, true, true, 1},
-        {"[settings]\npbgs=on\nwbe=-1\n", 1, true, true, -1},
-        {"[Settings]\r\nwbe=2\r\n", 1, true, true, 2},
+        {"[Settings]\r\npbgs=2\r\nfuzzy=1\r\n", 2, false, true, 1, 1},
+        {"[Settings]\r\npbgs=0x1\r\nwbe=0X0\r\nfuzzy=0x1\r\n", 1, true, true, 0, 1},
+        {"[Settings]\r\npbgs=0x\r\nwbe=0xZ\r\nfuzzy=2\r\n", 1, true, true, 1, 0},
+        {"[settings]\npbgs=on\nwbe=-1\nFUZZY=-1\n", 1, true, true, -1, 0},
+        {"[Settings]\r\nwbe=2\r\nfuzzy=yes\r\n", 1, true, true, 2, 0},
         // The saved narration is never read back.
-        {"[Settings]\r\nps=1\r\npbgs=1\r\nwbe=1\r\n", 1, true, true, 1},
+        {"[Settings]\r\nps=1\r\npbgs=1\r\nwbe=1\r\nfuzzy=0\r\n", 1, true, true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -128,6 +132,9 @@ TEST_F(Preferences, StartUpFollowsTheFileWithTheIntegerRules)
         EXPECT_EQ(checked("acnBackground"), c.musicChecked);
         EXPECT_EQ(w.warnBeforeExit(), c.warn);
         EXPECT_EQ(checked("acnWarningBeforeExit"), c.warn == 1);
+        // Matching is on for 1 alone, and then saved as 1, else as 0.
+        EXPECT_EQ(w.fuzzySearch(), c.fuzzy);
+        EXPECT_EQ(checked("acnFuzzySearch"), c.fuzzy == 1);
         EXPECT_EQ(w.narrationMode(), 0);
         EXPECT_TRUE(checked("acnFemale"));
         EXPECT_FALSE(checked("acnMale"));
@@ -201,9 +208,11 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
     trigger("acnNoSound");
     trigger("acnBackground");
     trigger("acnWarningBeforeExit");
+    trigger("acnFuzzySearch");
+    EXPECT_TRUE(checked("acnFuzzySearch"));
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()}); // music off
     w.FormDestroy();
-    EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=-1\r\npbgs=0\r\nwbe=0\r\n");
+    EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=-1\r\npbgs=0\r\nwbe=0\r\nfuzzy=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(userCopy()));
     EXPECT_TRUE(dialogs.errors.isEmpty());
 
@@ -214,7 +223,16 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
     EXPECT_EQ(action("acnNoSound")->text(), "关闭解说");
     EXPECT_FALSE(checked("acnBackground"));
     EXPECT_FALSE(checked("acnWarningBeforeExit"));
+    EXPECT_TRUE(checked("acnFuzzySearch"));
+    EXPECT_EQ(next.fuzzySearch(), 1);
     EXPECT_TRUE(launcher.children.isEmpty());
+
+    // Unchecked again, it is saved as 0 and the next run starts without it.
+    trigger("acnFuzzySearch");
+    next.FormDestroy();
+    EXPECT_EQ(testsupport::readFile(iniPath()), "; kept\r\n[Settings]\r\nps=0\r\npbgs=0\r\nwbe=0\r\nfuzzy=0\r\n");
+    open();
+    EXPECT_FALSE(checked("acnFuzzySearch"));
 }
 
 TEST_F(Preferences, SystemIniFoundInAnyLetterCaseIsReadAndWrittenInPlace)
@@ -224,7 +242,7 @@ TEST_F(Preferences, SystemIniFoundInAnyLetterCaseIsReadAndWrittenInPlace)
     TfrmMain& w = open();
     EXPECT_EQ(w.warnBeforeExit(), 0);
     w.FormDestroy();
-    EXPECT_EQ(testsupport::readFile(upper), "[SETTINGS]\r\nWBE=0\r\nps=0\r\npbgs=1\r\n");
+    EXPECT_EQ(testsupport::readFile(upper), "[SETTINGS]\r\nWBE=0\r\nps=0\r\npbgs=1\r\nfuzzy=0\r\n");
     EXPECT_FALSE(std::filesystem::exists(iniPath()));
 }
 
@@ -235,6 +253,7 @@ TEST_F(Preferences, UnwritableFileGoesToTheUsersCopyWhichTheNextRunReads)
     TfrmMain& w = open();
     EXPECT_EQ(w.backgroundMusic(), 1);
     trigger("acnWarningBeforeExit");
+    trigger("acnFuzzySearch");
     testing::internal::CaptureStderr();
     w.FormDestroy();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -243,11 +262,12 @@ TEST_F(Preferences, UnwritableFileGoesToTheUsersCopyWhichTheNextRunReads)
     EXPECT_NE(said.find(userCopy().string()), std::string::npos) << said;
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
     EXPECT_EQ(testsupport::readFile(userCopy()), "; Zandrel installation " + zandrel::ExeDir.substr(0, zandrel::ExeDir.size() - 1)
-                                                     + "\n[Settings]\nps=0\npbgs=1\nwbe=0\n");
+                                                     + "\n[Settings]\nps=0\npbgs=1\nwbe=0\nfuzzy=1\n");
 
     TfrmMain& next = open();
     EXPECT_EQ(next.warnBeforeExit(), 0);
     EXPECT_FALSE(checked("acnWarningBeforeExit"));
+    EXPECT_TRUE(checked("acnFuzzySearch"));
     EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
 }
 

@@ -399,7 +399,7 @@ TEST_F(ProcessTest, TheUsersCheckGoesAlikeOnAnInstallationTheUserMayNotWrite)
             EXPECT_EQ(made.st_uid, 65534u) << "the program did not run as user nobody";
         }
         if (c.writableSystemIni) {
-            EXPECT_EQ(testsupport::readFile(copy / "System.ini"), "[Settings]\r\nwbe=0\r\nps=0\r\npbgs=1\r\n");
+            EXPECT_EQ(testsupport::readFile(copy / "System.ini"), "[Settings]\r\nwbe=0\r\nps=0\r\npbgs=1\r\nfuzzy=0\r\n");
         } else {
             EXPECT_FALSE(fs::exists(copy / "System.ini"));
         }
