@@ -37,15 +37,12 @@ void prepareChromium()
     add("--enable-features=", "WebAssemblyLazyCompilation");
     // Sound plays in the program's own process rather than one more helper.
     add("--disable-features=", "AudioServiceOutOfProcess");
-    // The page connects to nothing: its files come from its private scheme,
-    // served inside the program, and the page removes peer connections and
-    // sockets before any movie runs. Past that, Qt 6.4 has no switch that
-    // turns peer connections (WebRTC) off, so Chromium's network is closed
-    // off as a whole: peer connections send no UDP except through a proxy
-    // (STUN, TURN over UDP, direct media), and every connection goes through
-    // a proxy that cannot exist (nothing listens on port 0), loopback
-    // included. The program's request filter refuses every other scheme
-    // before that. A proxy the user set stands.
+    // The page connects to nothing (its files come from its private scheme,
+    // served inside the program), but Qt 6.4 cannot turn WebRTC off, and
+    // the request filter does not see it. So peer connections send no UDP
+    // except through a proxy, and every connection goes through a proxy
+    // that cannot exist (nothing listens on port 0), loopback included.
+    // A proxy the user set stands.
     add("--force-webrtc-ip-handling-policy=", "disable_non_proxied_udp");
     const bool userProxy = std::any_of(std::begin(kProxyFlags), std::end(kProxyFlags),
                                        [&](const char* flag) { return flags.contains(flag); });
