@@ -21,7 +21,6 @@
 #include <csignal>
 #include <iconv.h>
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -512,7 +511,6 @@ TEST_F(WebMovieViewerTest, NothingLeavesThePage)
 })(%1, %2))")
                                                               .arg(tcp.serverPort())
                                                               .arg(udp.localPort()));
-    std::cout << "page: " << attempts.toStdString() << std::endl;
     // ICE gathering sends its first STUN and TURN packets at once.
     QTest::qWait(3000);
     EXPECT_FALSE(tcp.hasPendingConnections()) << "a TCP connection reached the listener; " << attempts.toStdString();
