@@ -4,12 +4,20 @@
 #include <QDir>
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace viewer {
 
 bool hasRenderNode()
 {
     return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
 }
+
+namespace {
+const char* const kProxyFlags[] = {"--proxy-server", "--no-proxy-server", "--proxy-pac-url",
+                                   "--proxy-auto-detect", "--proxy-bypass-list"};
+} // namespace
 
 void prepareChromium()
 {
@@ -29,6 +37,19 @@ void prepareChromium()
     add("--enable-features=", "WebAssemblyLazyCompilation");
     // Sound plays in the program's own process rather than one more helper.
     add("--disable-features=", "AudioServiceOutOfProcess");
+    // The page connects to nothing (its files come from its private scheme,
+    // served inside the program), but Qt 6.4 cannot turn WebRTC off, and
+    // the request filter does not see it. So peer connections send no UDP
+    // except through a proxy, and every connection goes through a proxy
+    // that cannot exist (nothing listens on port 0), loopback included.
+    // A proxy the user set stands.
+    add("--force-webrtc-ip-handling-policy=", "disable_non_proxied_udp");
+    const bool userProxy = std::any_of(std::begin(kProxyFlags), std::end(kProxyFlags),
+                                       [&](const char* flag) { return flags.contains(flag); });
+    if (!userProxy) {
+        add("--proxy-server=", "socks5://127.0.0.1:0");
+        add("--proxy-bypass-list=", "<-loopback>");
+    }
     // Without a GPU, drawing through OpenGL means a software rasteriser
     // loaded into the program (tens of megabytes); plain software drawing
     // does the same work. Nothing else in the program draws with OpenGL.

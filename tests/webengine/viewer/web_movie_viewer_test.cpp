@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -332,6 +333,188 @@ TEST_F(WebMovieViewerTest, PageReachesOnlyItsOwnFiles)
     player->view()->page()->runJavaScript(QStringLiteral("typeof zandrel"),
                                           [&](const QVariant& v) { alive = v.toString() == QLatin1String("object"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive; }, 5000));
+}
+
+// What a script slipped into the page would leave behind: a mark on the page,
+// and a request to `port` on the loopback interface.
+std::string hostileScript(const char* mark, quint16 port)
+{
+    return "window.hostile='" + std::string(mark) + "';document.title='" + mark + "';new Image().src='http://127.0.0.1:"
+        + std::to_string(port) + "/" + mark + "'";
+}
+
+// Runs `call` once on its first pass (a call out of the player), then passes
+// on VPlaySound as it changes and, after a few passes, a sign of life.
+std::vector<uint8_t> hostileMovie(const std::function<void(authoring::ActionBuilder&)>& call)
+{
+    authoring::SwfWriter swf(8, kWidth, kHeight, 24.0);
+    swf.fileAttributes(0);
+    swf.setBackgroundColor(0xFFFFFF);
+    authoring::ActionBuilder a;
+    const auto started = a.newLabel(), unchanged = a.newLabel(), quiet = a.newLabel();
+    a.pushVariable("started").push("yes").stringEquals().ifTrue(started);
+    a.assign("started", "yes");
+    a.assign("passes", [](authoring::ActionBuilder& b) { b.push(0); });
+    call(a);
+    a.push("called").trace();
+    a.bind(started);
+    a.pushVariable("VPlaySound").pushVariable("seen").stringEquals().ifTrue(unchanged);
+    a.assign("seen", [](authoring::ActionBuilder& b) { b.pushVariable("VPlaySound"); });
+    a.push("VPlaySound=").pushVariable("VPlaySound").stringAdd().trace();
+    a.bind(unchanged);
+    a.assign("passes", [](authoring::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
+    a.pushVariable("passes").push(12).op(0x0E).logicalNot().ifTrue(quiet); // Equals
+    a.push("still playing").trace();
+    a.bind(quiet);
+    swf.doAction(a);
+    swf.showFrame();
+    authoring::ActionBuilder loop;
+    loop.gotoFrame(0).play();
+    swf.doAction(loop);
+    swf.showFrame();
+    return swf.finish(false);
+}
+
+// getURL(url, target): the GetURL action, its two strings in the record.
+void getUrl(authoring::ActionBuilder& a, const std::string& url, const std::string& target)
+{
+    std::vector<uint8_t> payload(url.begin(), url.end());
+    payload.push_back(0);
+    payload.insert(payload.end(), target.begin(), target.end());
+    payload.push_back(0);
+    a.op(0x83, payload);
+}
+
+// flash.external.ExternalInterface.call(name, argument)
+void externalCall(authoring::ActionBuilder& a, const std::string& name, const std::string& argument)
+{
+    a.push(argument).push(name).push(2);
+    a.pushVariable("flash").push("external").getMember().push("ExternalInterface").getMember();
+    a.push("call").callMethod().pop();
+}
+
+// The result of a script run in the page, as a string.
+QString pageValue(viewer::WebMovieViewer& player, const QString& script)
+{
+    QString value;
+    bool done = false;
+    player.view()->page()->runJavaScript(script, [&](const QVariant& v) {
+        value = v.toString();
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("(no answer)");
+    return value;
+}
+
+// Every call a movie makes out of the player is refused by the page: no
+// script of the movie's runs there and nothing leaves it, while the movie
+// plays on and the program's own variable changes still reach it.
+TEST_F(WebMovieViewerTest, RefusesEveryCallAMovieMakesOutOfThePlayer)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const quint16 port = listener.serverPort();
+    QStringList console;
+    QObject::connect(player.get(), &viewer::WebMovieViewer::consoleMessage,
+                     [&](const QString& line) { console << line; });
+    const QString title = pageValue(*player, QStringLiteral("document.title"));
+
+    struct Case {
+        const char* name;
+        const char* refusal; // what the page's warning names
+        std::function<void(authoring::ActionBuilder&)> call;
+    };
+    const QList<Case> cases = {
+        // The player hands this one to location.assign, which no script
+        // can replace: the page's policy refuses it.
+        {"getURL javascript:", "script: javascript:",
+         [&](authoring::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("getURL", port), ""); }},
+        {"getURL javascript: _self", "request to open a page",
+         [&](authoring::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("self", port), "_self"); }},
+        {"getURL javascript: POST", "request to open a page",
+         [&](authoring::ActionBuilder& a) {
+             a.push("javascript:" + hostileScript("post", port)).push("_self");
+             const uint8_t post[] = {0x80};
+             a.op(0x9A, post); // GetURL2, variables sent by POST
+         }},
+
+        {"ExternalInterface.call eval", "ExternalInterface.call",
+         [&](authoring::ActionBuilder& a) { externalCall(a, "eval", hostileScript("eval", port)); }},
+        {"ExternalInterface.call expression", "ExternalInterface.call",
+         [&](authoring::ActionBuilder& a) {
+             externalCall(a, "function(){" + hostileScript("expression", port) + "}", "");
+         }},
+        {"fscommand", "fscommand",
+         [&](authoring::ActionBuilder& a) { getUrl(a, "FSCommand:" + hostileScript("fscommand", port), "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        traces.clear();
+        console.clear();
+        play(save(QStringLiteral("hostile.swf"), hostileMovie(c.call)), QStringLiteral("0"));
+        EXPECT_TRUE(traced(QStringLiteral("called"))) << traces.join('|').toStdString();
+        EXPECT_TRUE(traced(QStringLiteral("still playing"))) << traces.join('|').toStdString();
+        EXPECT_TRUE(player->isLive());
+        player->setVariable(QStringLiteral("VPlaySound"), QStringLiteral("-1"));
+        EXPECT_TRUE(traced(QStringLiteral("VPlaySound=-1"))) << "the program's channel into the movie: "
+                                                             << traces.join('|').toStdString();
+        EXPECT_FALSE(console.filter(QLatin1String(c.refusal)).isEmpty()) << console.join('|').toStdString();
+        EXPECT_EQ(pageValue(*player, QStringLiteral("String(window.hostile)")), QStringLiteral("undefined"));
+        EXPECT_EQ(pageValue(*player, QStringLiteral("document.title")), title);
+        EXPECT_EQ(traces.filter(QStringLiteral("called")).size(), 1) << "the movie was restarted";
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(listener.hasPendingConnections()) << "a request left the page";
+}
+
+// Whatever a script in the page tries, nothing reaches another program on
+// the machine: not by the page's requests, not by peer connections (STUN
+// over UDP, TURN over TCP), also from a frame of its own.
+TEST_F(WebMovieViewerTest, NothingLeavesThePage)
+{
+    play(save(QStringLiteral("note.swf"), demoMovie()), QStringLiteral("0"));
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    const QString attempts = pageValue(*player, QStringLiteral(R"((function (t, u) {
+  const base = 'http://127.0.0.1:' + t + '/';
+  const tried = [];
+  const attempt = (name, fn) => {
+    try { fn(); tried.push(name + ':tried'); } catch (e) { tried.push(name + ':' + e.name); }
+  };
+  const peer = (w) => {
+    const pc = new w.RTCPeerConnection({ iceServers: [
+      { urls: 'stun:127.0.0.1:' + u },
+      { urls: 'turn:127.0.0.1:' + u + '?transport=udp', username: 'u', credential: 'c' },
+      { urls: 'turn:127.0.0.1:' + t + '?transport=tcp', username: 'u', credential: 'c' } ] });
+    pc.createDataChannel('d');
+    pc.createOffer().then((offer) => pc.setLocalDescription(offer));
+    (window.kept = window.kept || []).push(pc);
+  };
+  attempt('fetch', () => fetch(base + 'f').catch(() => {}));
+  attempt('xhr', () => { const x = new XMLHttpRequest(); x.open('GET', base + 'x'); x.send(); });
+  attempt('img', () => { new Image().src = base + 'i'; });
+  attempt('beacon', () => navigator.sendBeacon(base + 'b', 'x'));
+  attempt('websocket', () => new WebSocket('ws://127.0.0.1:' + t + '/w'));
+  attempt('eventsource', () => new EventSource(base + 'e'));
+  attempt('peer', () => peer(window));
+  // A frame's window has its own, untouched constructors.
+  const frame = document.createElement('iframe');
+  document.body.appendChild(frame);
+  const w = frame.contentWindow;
+  attempt('fetch in a frame', () => w.fetch(base + 'ff').catch(() => {}));
+  attempt('websocket in a frame', () => new w.WebSocket('ws://127.0.0.1:' + t + '/fw'));
+  attempt('peer in a frame', () => peer(w));
+  return tried.join(' ');
+})(%1, %2))")
+                                                              .arg(tcp.serverPort())
+                                                              .arg(udp.localPort()));
+    // ICE gathering sends its first STUN and TURN packets at once.
+    QTest::qWait(3000);
+    EXPECT_FALSE(tcp.hasPendingConnections()) << "a TCP connection reached the listener; " << attempts.toStdString();
+    EXPECT_FALSE(udp.hasPendingDatagrams()) << "a UDP datagram reached the listener; " << attempts.toStdString();
 }
 
 // A Flash 5 movie that looks at level 0 as catalogue movies of its time do:

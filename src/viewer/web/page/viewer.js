@@ -203,6 +203,7 @@
     const started = performance.now();
     player = window.RufflePlayer.newest().createPlayer();
     document.getElementById("stage").appendChild(player);
+    window.zandrelGuard.watch(player);
     // An empty movie makes the player fetch and compile its code now rather
     // than when the first real movie is chosen.
     try {
