@@ -14,8 +14,6 @@ using namespace detail;
 
 namespace detail {
 
-// The password in an unmasked page 0. Jet 3 keeps up to 20 single-byte
-// characters without the date mask.
 std::string passwordOf(const std::vector<std::uint8_t>& page0, bool jet3)
 {
     if (!jet3)

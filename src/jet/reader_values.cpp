@@ -62,9 +62,6 @@ private:
 
 namespace detail {
 
-// Jet 4 text: UTF-16LE, or with an FF FE prefix the compressed form in
-// which single bytes are U+0000..U+00FF and a 0x00 byte toggles to and from
-// two-byte units.
 void decodeJet4Text(const std::uint8_t* p, std::size_t n, std::string& out)
 {
     out.clear();
