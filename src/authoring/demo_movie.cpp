@@ -1,8 +1,8 @@
 #include "authoring/demo_movie.h"
 
 #include "authoring/speech.h"
-#include "authoring/swf_writer.h"
 #include "platform/error.h"
+#include "swf/movie_writer.h"
 
 namespace authoring {
 
@@ -20,33 +20,33 @@ int32_t px(double v)
     return int32_t(v * kTwips);
 }
 
-Rect pxRect(double x0, double y0, double x1, double y1)
+swf::Rect pxRect(double x0, double y0, double x1, double y1)
 {
     return {px(x0), px(x1), px(y0), px(y1)};
 }
 
 // Mixes an 0xRRGGBB colour with white; amount 0 keeps it, 1 gives white.
-Rgba lighter(uint32_t rgb, double amount, uint8_t alpha = 255)
+swf::Rgba lighter(uint32_t rgb, double amount, uint8_t alpha = 255)
 {
-    const Rgba c = Rgba::fromRgb(rgb, alpha);
+    const swf::Rgba c = swf::Rgba::fromRgb(rgb, alpha);
     auto mix = [amount](uint8_t v) { return uint8_t(v + (255 - v) * amount); };
     return {mix(c.r), mix(c.g), mix(c.b), alpha};
 }
 
-Shape banknoteShape(const DemoNote& note)
+swf::Shape banknoteShape(const DemoNote& note)
 {
-    Shape s;
-    const Rect body = pxRect(30, 30, 570, 290);
-    s.fills.push_back(FillStyle::linearGradient(body, {{0, Rgba::fromRgb(note.primaryColour)},
+    swf::Shape s;
+    const swf::Rect body = pxRect(30, 30, 570, 290);
+    s.fills.push_back(swf::FillStyle::linearGradient(body, {{0, swf::Rgba::fromRgb(note.primaryColour)},
                                                        {128, lighter(note.primaryColour, 0.45)},
-                                                       {255, Rgba::fromRgb(note.primaryColour)}}));
-    s.fills.push_back(FillStyle::solid(Rgba::fromRgb(note.secondaryColour, 120))); // emblem, thread
-    s.fills.push_back(FillStyle::solid(lighter(note.primaryColour, 0.8, 90)));     // watermark oval
-    s.lines.push_back({uint16_t(px(4)), Rgba::fromRgb(note.secondaryColour)});
-    s.lines.push_back({uint16_t(px(2)), Rgba::fromRgb(note.secondaryColour, 200)});
-    s.lines.push_back({uint16_t(px(2)), Rgba{255, 255, 255, 170}});
+                                                       {255, swf::Rgba::fromRgb(note.primaryColour)}}));
+    s.fills.push_back(swf::FillStyle::solid(swf::Rgba::fromRgb(note.secondaryColour, 120))); // emblem, thread
+    s.fills.push_back(swf::FillStyle::solid(lighter(note.primaryColour, 0.8, 90)));     // watermark oval
+    s.lines.push_back({uint16_t(px(4)), swf::Rgba::fromRgb(note.secondaryColour)});
+    s.lines.push_back({uint16_t(px(2)), swf::Rgba::fromRgb(note.secondaryColour, 200)});
+    s.lines.push_back({uint16_t(px(2)), swf::Rgba{255, 255, 255, 170}});
 
-    Path& p = s.path;
+    swf::Path& p = s.path;
     p.setStyle(0, 1, 1);
     p.roundedRect(body, px(14));
     p.setStyle(0, 0, 2);
@@ -63,12 +63,12 @@ Shape banknoteShape(const DemoNote& note)
 // Runs once per call site: on the first frame and on every pass of the
 // watch loop. Acts only when VPlaySound differs from the value last seen,
 // so the trace marks the start and every change.
-void appendNarrationCheck(ActionBuilder& a, bool withSound)
+void appendNarrationCheck(swf::ActionBuilder& a, bool withSound)
 {
     const auto done = a.newLabel(), female = a.newLabel(), male = a.newLabel();
     a.pushVariable(kPlaySoundVariable).pushVariable(kLastValueVariable).stringEquals().ifTrue(done);
 
-    a.assign(kLastValueVariable, [](ActionBuilder& b) { b.pushVariable(kPlaySoundVariable); });
+    a.assign(kLastValueVariable, [](swf::ActionBuilder& b) { b.pushVariable(kPlaySoundVariable); });
     a.push("VPlaySound=").pushVariable(kPlaySoundVariable).stringAdd().trace();
     a.stopSounds();
     a.pushVariable(kPlaySoundVariable).push("0").stringEquals().ifTrue(female);
@@ -115,7 +115,7 @@ std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& opt
         throw zandrel::Error("no installed font has every character of \"" + note.caption +
                              "\"; install a Chinese font such as fonts-noto-cjk");
     }
-    const Font font = loadFontGlyphs(*fontFile, glyphText, FontTag::DefineFont3, "Zandrel Demo");
+    const swf::Font font = loadFontGlyphs(*fontFile, glyphText, swf::FontTag::DefineFont3, "Zandrel Demo");
 
     std::optional<Pcm> female, male;
     if (options.narration) {
@@ -127,24 +127,24 @@ std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& opt
     }
     const bool withSound = female && male;
 
-    SwfWriter swf(8, kWidth, kHeight, 12.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(0xF2EEE4);
+    swf::MovieWriter writer(8, kWidth, kHeight, 12.0);
+    writer.fileAttributes(0);
+    writer.setBackgroundColor(0xF2EEE4);
 
     if (withSound) {
-        const uint16_t f = swf.defineSound(Sound::fromPcm16(female->samples, female->sampleRate));
-        const uint16_t m = swf.defineSound(Sound::fromPcm16(male->samples, male->sampleRate));
-        swf.exportAssets({{f, kFemaleSoundName}, {m, kMaleSoundName}});
+        const uint16_t f = writer.defineSound(swf::Sound::fromPcm16(female->samples, female->sampleRate));
+        const uint16_t m = writer.defineSound(swf::Sound::fromPcm16(male->samples, male->sampleRate));
+        writer.exportAssets({{f, kFemaleSoundName}, {m, kMaleSoundName}});
     }
 
-    swf.placeObject(1, swf.defineShape(banknoteShape(note)));
+    writer.placeObject(1, writer.defineShape(banknoteShape(note)));
 
-    const uint16_t fontId = swf.defineFont(font, FontTag::DefineFont3);
-    const uint16_t deviceFontId = swf.defineDeviceFont("_sans");
+    const uint16_t fontId = writer.defineFont(font, swf::FontTag::DefineFont3);
+    const uint16_t deviceFontId = writer.defineDeviceFont("_sans");
     // One text field; outlines from the embedded font unless a device font
     // is given. Align: 0 left, 1 right, 2 centre.
-    auto field = [](uint16_t font, bool outlines, int heightPx, Rgba colour, uint8_t align, double w, double h) {
-        EditText t;
+    auto field = [](uint16_t font, bool outlines, int heightPx, swf::Rgba colour, uint8_t align, double w, double h) {
+        swf::EditText t;
         t.fontId = font;
         t.useOutlines = outlines;
         t.height = uint16_t(px(heightPx));
@@ -156,52 +156,52 @@ std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& opt
     };
 
     if (!note.denomination.empty()) {
-        EditText denomination = field(fontId, true, 44, {255, 255, 255, 235}, 0, 220, 60);
+        swf::EditText denomination = field(fontId, true, 44, {255, 255, 255, 235}, 0, 220, 60);
         denomination.initialText = note.denomination;
-        swf.placeObject(2, swf.defineEditText(denomination), Matrix::translate(px(56), px(50)));
+        writer.placeObject(2, writer.defineEditText(denomination), swf::Matrix::translate(px(56), px(50)));
         denomination.align = 1;
-        swf.placeObject(3, swf.defineEditText(denomination), Matrix::translate(px(324), px(212)));
+        writer.placeObject(3, writer.defineEditText(denomination), swf::Matrix::translate(px(324), px(212)));
     }
 
-    EditText caption = field(fontId, true, 24, Rgba::fromRgb(0x222222), 2, 560, 62);
+    swf::EditText caption = field(fontId, true, 24, swf::Rgba::fromRgb(0x222222), 2, 560, 62);
     caption.initialText = note.caption;
     caption.wordWrap = caption.multiline = true;
-    swf.placeObject(4, swf.defineEditText(caption), Matrix::translate(px(20), px(298)));
+    writer.placeObject(4, writer.defineEditText(caption), swf::Matrix::translate(px(20), px(298)));
 
     // The status words use a device font on purpose: the player must be
     // given a Chinese font by its host to show them.
-    EditText status = field(deviceFontId, false, 18, Rgba::fromRgb(0x404040), 0, 300, 28);
+    swf::EditText status = field(deviceFontId, false, 18, swf::Rgba::fromRgb(0x404040), 0, 300, 28);
     status.variable = kStatusVariable;
-    swf.placeObject(5, swf.defineEditText(status), Matrix::translate(px(30), px(364)));
+    writer.placeObject(5, writer.defineEditText(status), swf::Matrix::translate(px(30), px(364)));
 
-    EditText value = field(fontId, true, 18, Rgba::fromRgb(0x404040), 1, 150, 28);
+    swf::EditText value = field(fontId, true, 18, swf::Rgba::fromRgb(0x404040), 1, 150, 28);
     value.variable = kPlaySoundVariable;
-    swf.placeObject(6, swf.defineEditText(value), Matrix::translate(px(420), px(364)));
+    writer.placeObject(6, writer.defineEditText(value), swf::Matrix::translate(px(420), px(364)));
 
     // Frame 1 sets up and reports the starting value; frames 2 and 3 loop,
     // so a value changed later (by a host that can set variables) is seen.
-    ActionBuilder init;
+    swf::ActionBuilder init;
     init.assign(kLastValueVariable, kNeverSeen);
     if (withSound) {
-        init.assign(kSoundObjectVariable, [](ActionBuilder& b) {
+        init.assign(kSoundObjectVariable, [](swf::ActionBuilder& b) {
             b.pushVariable("_root").push(1).push("Sound").newObject();
         });
     }
     appendNarrationCheck(init, withSound);
-    swf.doAction(init);
-    swf.showFrame();
+    writer.doAction(init);
+    writer.showFrame();
 
-    ActionBuilder watch;
+    swf::ActionBuilder watch;
     appendNarrationCheck(watch, withSound);
-    swf.doAction(watch);
-    swf.showFrame();
+    writer.doAction(watch);
+    writer.showFrame();
 
-    ActionBuilder loop;
+    swf::ActionBuilder loop;
     loop.gotoFrame(1).play();
-    swf.doAction(loop);
-    swf.showFrame();
+    writer.doAction(loop);
+    writer.showFrame();
 
-    return swf.finish(options.compress);
+    return writer.finish(options.compress);
 }
 
 } // namespace authoring

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
+#include "swf/header.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -119,38 +120,20 @@ std::string entryName(const CatalogueItem& e)
     return "entry " + std::to_string(e.id);
 }
 
-// Empty when the file starts like a Flash movie; else what is wrong.
+// Empty when the file is a whole Flash movie (swf::checkMovie, the rule
+// verify applies to the installation); else what is wrong.
 std::string flashFileProblem(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return "no such file: " + file.string();
-    std::ifstream in(file, std::ios::binary);
-    char head[8] = {};
-    if (!in.read(head, 8))
-        return "not a Flash file (shorter than a movie header): " + file.string();
-    const std::string sig(head, 3);
-    if (sig != "FWS" && sig != "CWS" && sig != "ZWS")
-        return "not a Flash file (no FWS, CWS or ZWS signature): " + file.string();
-    const uint32_t declared = uint32_t(uint8_t(head[4])) | uint32_t(uint8_t(head[5])) << 8 |
-                              uint32_t(uint8_t(head[6])) << 16 | uint32_t(uint8_t(head[7])) << 24;
-    const std::string wrongLength = "not a whole Flash file (its header gives another length): " + file.string();
-    if (sig == "FWS" && declared != fs::file_size(file, ec))
-        return wrongLength;
-    if (sig == "CWS") {
-        // The header's length is that of the inflated movie.
-        QFile f(QString::fromStdString(file.string()));
-        if (!f.open(QIODevice::ReadOnly) || declared < 8)
-            return wrongLength;
-        QByteArray z;
-        const uint32_t body = declared - 8;
-        z.append(char(body >> 24)).append(char(body >> 16)).append(char(body >> 8)).append(char(body));
-        f.seek(8);
-        z.append(f.readAll());
-        if (uint32_t(qUncompress(z).size()) != body)
-            return wrongLength;
-    }
-    return {};
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly))
+        return "cannot read " + file.string() + ": " + f.errorString().toStdString();
+    const swf::MovieCheck check = swf::checkMovie(f.size(), [&f](std::int64_t offset, void* to, std::int64_t count) {
+        return f.seek(offset) ? std::int64_t(f.read(static_cast<char*>(to), count)) : std::int64_t(-1);
+    });
+    return check.whole() ? std::string() : check.message + " (" + file.string() + ")";
 }
 
 // ------------------------------------------------------------ tables

@@ -123,7 +123,7 @@ Point lerp(Point a, Point b, double t)
 }
 
 struct OutlineSink {
-    Path* path;
+    swf::Path* path;
     double scale;
     Point current{0, 0};
     bool open = false;
@@ -204,7 +204,7 @@ std::optional<FontFile> findFontCovering(const std::string& text)
     return std::nullopt;
 }
 
-Font loadFontGlyphs(const FontFile& file, const std::string& text, FontTag tag, const std::string& name)
+swf::Font loadFontGlyphs(const FontFile& file, const std::string& text, swf::FontTag tag, const std::string& name)
 {
     const std::set<char32_t> chars = distinctCharacters(text);
     FtLibrary ft;
@@ -213,10 +213,10 @@ Font loadFontGlyphs(const FontFile& file, const std::string& text, FontTag tag, 
         throw zandrel::Error("cannot read the font " + describe(file));
     if (!FT_IS_SCALABLE(face.face) || face.face->units_per_EM == 0)
         throw zandrel::Error("the font " + describe(file) + " has no outlines");
-    const double scale = double(emSquare(tag)) / face.face->units_per_EM;
+    const double scale = double(swf::emSquare(tag)) / face.face->units_per_EM;
     auto scaled = [scale](double v) { return int16_t(std::lround(v * scale)); };
 
-    Font font;
+    swf::Font font;
     font.name = name;
     font.languageCode = 4; // Simplified Chinese
     font.ascent = scaled(face.face->ascender);
@@ -237,7 +237,7 @@ Font loadFontGlyphs(const FontFile& file, const std::string& text, FontTag tag, 
         }
         if (FT_Load_Glyph(face.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
             throw zandrel::Error("cannot load a glyph from the font " + describe(file));
-        Glyph g;
+        swf::Glyph g;
         g.code = c;
         g.advance = scaled(double(face.face->glyph->metrics.horiAdvance));
         if (face.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face.face->glyph->outline.n_points > 0) {

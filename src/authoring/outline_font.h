@@ -1,6 +1,6 @@
 #pragma once
 // Glyph outlines from an installed font file, for embedding in movies.
-#include "authoring/swf_writer.h"
+#include "swf/movie_writer.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ std::optional<FontFile> findFontCovering(const std::string& text);
 // Outlines, advances and bounds of the distinct characters of `text` (UTF-8,
 // line breaks ignored), scaled to the em square of `tag`. Throws
 // zandrel::Error naming the font and the first character it lacks.
-Font loadFontGlyphs(const FontFile& file, const std::string& text, FontTag tag, const std::string& name);
+swf::Font loadFontGlyphs(const FontFile& file, const std::string& text, swf::FontTag tag, const std::string& name);
 
 // Code points of UTF-8 text; throws zandrel::Error on malformed input.
 std::u32string decodeUtf8(const std::string& text);

@@ -1,6 +1,7 @@
 #include "authoring/speech.h"
 
 #include "platform/error.h"
+#include "platform/little_endian.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -15,16 +16,8 @@ namespace authoring {
 
 namespace {
 
-uint32_t le32(const char* p)
-{
-    return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
-           uint32_t(uint8_t(p[3])) << 24;
-}
-
-uint16_t le16(const char* p)
-{
-    return uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
-}
+using platform::readLe16;
+using platform::readLe32;
 
 // espeak-ng writes a RIFF/WAVE stream; on a pipe its sizes are placeholders,
 // so the data chunk runs to the end of what was written.
@@ -38,21 +31,21 @@ Pcm parseWave(const QByteArray& wav)
     qsizetype pos = 12;
     while (pos + 8 <= wav.size()) {
         const char* chunk = wav.constData() + pos;
-        const qsizetype size = qsizetype(le32(chunk + 4));
+        const qsizetype size = qsizetype(readLe32(chunk + 4));
         const qsizetype body = pos + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0 && body + 16 <= wav.size()) {
             const char* f = wav.constData() + body;
-            if (le16(f) != 1)
+            if (readLe16(f) != 1)
                 throw zandrel::Error("espeak-ng audio is not plain PCM");
-            channels = le16(f + 2);
-            pcm.sampleRate = int(le32(f + 4));
-            bits = le16(f + 14);
+            channels = readLe16(f + 2);
+            pcm.sampleRate = int(readLe32(f + 4));
+            bits = readLe16(f + 14);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (channels != 1 || bits != 16)
                 throw zandrel::Error("espeak-ng audio is not 16-bit mono");
             const qsizetype end = std::min<qsizetype>(wav.size(), body + size);
             for (qsizetype i = body; i + 1 < end; i += 2)
-                pcm.samples.push_back(int16_t(le16(wav.constData() + i)));
+                pcm.samples.push_back(int16_t(readLe16(wav.constData() + i)));
             return pcm;
         }
         pos = body + size + (size & 1);

@@ -287,7 +287,7 @@ public:
 
         row_.assign(size, 0);
         lvalPointers_.clear();
-        put16(row_.data(), static_cast<std::uint32_t>(t_.columns.size()));
+        writeLe16(row_.data(), static_cast<std::uint32_t>(t_.columns.size()));
         std::uint8_t* mask = row_.data() + size - maskBytes_;
         std::vector<std::uint16_t>& offsets = offsets_;
         offsets.assign(t_.varCount + 1, 0);
@@ -301,11 +301,11 @@ public:
                 switch (c.def.type) {
                 case ColumnType::Long:
                     if (bit)
-                        put32(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell)));
+                        writeLe32(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell)));
                     break;
                 case ColumnType::Integer:
                     if (bit)
-                        put16(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell)));
+                        writeLe16(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell)));
                     break;
                 case ColumnType::Double:
                     if (bit)
@@ -331,11 +331,11 @@ public:
         }
         if (t_.varCount) {
             std::uint8_t* p = row_.data() + cursor;
-            put16(p, static_cast<std::uint32_t>(cursor)); // end of the variable data
+            writeLe16(p, static_cast<std::uint32_t>(cursor)); // end of the variable data
             p += 2;
             for (std::size_t v = t_.varCount; v-- > 0; p += 2)
-                put16(p, offsets[v]);
-            put16(p, t_.varCount);
+                writeLe16(p, offsets[v]);
+            writeLe16(p, t_.varCount);
         }
 
         std::uint32_t page = 0;
@@ -413,13 +413,13 @@ private:
         std::uint8_t* p = row_.data() + cursor;
         if (c.def.type == ColumnType::Memo) {
             if (inlineMemo_[c.varIndex]) {
-                put32(p, static_cast<std::uint32_t>(bytes) | 0x80000000u);
+                writeLe32(p, static_cast<std::uint32_t>(bytes) | 0x80000000u);
                 std::memcpy(p + MemoHeader, text.data(), bytes);
                 return cursor + MemoHeader + bytes;
             }
             const std::uint32_t flags = bytes <= MaxRowSize ? 0x40000000u : 0;
-            put32(p, static_cast<std::uint32_t>(bytes) | flags);
-            put32(p + 4, storeLongValue(*c.lval, reinterpret_cast<const std::uint8_t*>(text.data()), bytes));
+            writeLe32(p, static_cast<std::uint32_t>(bytes) | flags);
+            writeLe32(p + 4, storeLongValue(*c.lval, reinterpret_cast<const std::uint8_t*>(text.data()), bytes));
             lvalPointers_.emplace_back(cursor + 4, c.lval.get());
             return cursor + MemoHeader;
         }
@@ -448,7 +448,7 @@ private:
             if (done == 0) {
                 first = pageRow(page, row);
             } else {
-                put32(lval.bytes().data() + previous, pageRow(page, row));
+                writeLe32(lval.bytes().data() + previous, pageRow(page, row));
                 patches_.push_back({&lval, previous, &lval});
             }
             previous = at;
@@ -468,65 +468,56 @@ private:
     std::size_t maskBytes_ = 0;
 };
 
-void append16(std::vector<std::uint8_t>& v, std::uint32_t x)
-{
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-
-void append32(std::vector<std::uint8_t>& v, std::uint32_t x)
-{
-    append16(v, x);
-    append16(v, x >> 16);
-}
-
 // The table definition as one byte stream; placeTdef() splits it into pages.
 std::vector<std::uint8_t> buildTdef(const Table& t)
 {
-    std::vector<std::uint8_t> d(63, 0);
-    d[0] = 0x02;
+    constexpr layout::Format f = layout::Jet4;
+    std::vector<std::uint8_t> d(f.colsStart, 0); // no indexes
+    d[0] = layout::PageTableDefinition;
     d[1] = 0x01;
-    put32(&d[12], Magic);
-    put32(&d[layout::TdefRowCountOffset], t.rows);
+    writeLe32(&d[12], Magic);
+    writeLe32(&d[f.tdefRowCountOffset], t.rows);
     d[24] = 0x01;
-    d[layout::TdefTableTypeOffset] = t.system ? layout::SystemTable : layout::UserTable;
-    const auto ncols = static_cast<std::uint32_t>(t.columns.size());
-    put16(&d[41], ncols);
-    put16(&d[43], t.varCount);
-    put16(&d[45], ncols);
-    put32(&d[55], t.ownedMap);
-    put32(&d[59], t.freeMap);
+    d[f.tableTypeOffset] = t.system ? layout::SystemTable : layout::UserTable;
+    const auto ncols = static_cast<std::uint16_t>(t.columns.size());
+    writeLe16(&d[layout::TdefNextColumnOffset], ncols);
+    writeLe16(&d[f.numVarColsOffset], t.varCount);
+    writeLe16(&d[f.numColsOffset], ncols);
+    writeLe32(&d[f.usageMapOffset], t.ownedMap);
+    writeLe32(&d[f.freeMapOffset], t.freeMap);
     for (const auto& c : t.columns) {
         const std::size_t at = d.size();
-        d.resize(at + 25, 0);
+        d.resize(at + f.colEntry, 0);
         std::uint8_t* p = &d[at];
         p[0] = static_cast<std::uint8_t>(c.def.type);
-        put32(p + 1, Magic);
-        put16(p + 5, c.number);
-        put16(p + 7, c.varIndex);
-        put16(p + 9, c.number);
+        writeLe32(p + 1, Magic);
+        writeLe16(p + f.colNumOffset, c.number);
+        writeLe16(p + f.varColOffset, c.varIndex);
+        writeLe16(p + layout::ColumnRowNumberOffset, c.number);
         if (c.def.type == ColumnType::Text || c.def.type == ColumnType::Memo)
-            put16(p + 11, 0x0409); // "General" sort order
-        p[15] = c.fixed ? 0x03 : 0x02;
-        put16(p + 21, c.fixedOffset);
-        put16(p + 23, c.length);
+            writeLe16(p + layout::ColumnSortOrderOffset, 0x0409); // "General" sort order
+        p[f.flagsOffset] = c.fixed ? 0x03 : 0x02;
+        writeLe16(p + f.fixedOffsetOffset, c.fixedOffset);
+        writeLe16(p + f.sizeOffset, c.length);
     }
+    static_assert(f.nameLengthSize == 2);
     for (const auto& c : t.columns) {
         const std::u16string name = utf8ToUtf16(c.def.name);
-        append16(d, static_cast<std::uint32_t>(2 * name.size()));
+        platform::appendLe16(d, static_cast<std::uint16_t>(2 * name.size()));
         const auto* b = reinterpret_cast<const std::uint8_t*>(name.data());
         d.insert(d.end(), b, b + 2 * name.size());
     }
     for (const auto& c : t.columns) {
         if (!c.lval)
             continue;
-        append16(d, c.number);
-        append32(d, c.ownedMap);
-        append32(d, c.freeMap);
+        platform::appendLe16(d, c.number);
+        platform::appendLe32(d, c.ownedMap);
+        platform::appendLe32(d, c.freeMap);
     }
-    append16(d, 0xFFFF);
-    put32(&d[8], static_cast<std::uint32_t>(d.size()));
-    put16(&d[2], d.size() + 8 <= PageSize ? static_cast<std::uint32_t>(PageSize - d.size() - 8) : 0);
+    platform::appendLe16(d, 0xFFFF);
+    writeLe32(&d[layout::TdefLengthOffset], static_cast<std::uint32_t>(d.size()));
+    writeLe16(&d[layout::DataPageFreeSpaceOffset],
+              d.size() + 8 <= PageSize ? static_cast<std::uint16_t>(PageSize - d.size() - 8) : 0);
     return d;
 }
 
@@ -545,16 +536,16 @@ void placeTdef(const std::vector<std::uint8_t>& d, std::uint32_t firstPage, std:
     std::size_t done = 0;
     for (std::uint32_t i = 0; i < pages; ++i) {
         std::uint8_t* p = file + std::size_t(firstPage + i) * PageSize;
-        const std::size_t head = i == 0 ? 0 : 8;
+        const std::size_t head = i == 0 ? 0 : layout::ContinuationHeader;
         const std::size_t n = std::min(PageSize - head, d.size() - done);
         std::memcpy(p + head, d.data() + done, n);
         done += n;
         if (i > 0) {
-            p[0] = 0x02;
+            p[0] = layout::PageTableDefinition;
             p[1] = 0x01;
-            put16(p + 2, static_cast<std::uint32_t>(PageSize - head - n));
+            writeLe16(p + layout::DataPageFreeSpaceOffset, static_cast<std::uint16_t>(PageSize - head - n));
         }
-        put32(p + 4, i + 1 < pages ? firstPage + i + 1 : 0);
+        writeLe32(p + layout::NextPageOffset, i + 1 < pages ? firstPage + i + 1 : 0);
     }
 }
 
@@ -588,14 +579,14 @@ std::vector<Cell> systemObjectRow(std::int64_t id, std::int64_t parent, const st
 std::vector<std::uint8_t> headerPage(const std::u16string& password, double created)
 {
     std::vector<std::uint8_t> p(PageSize, 0);
-    put32(&p[0], 0x100);
+    writeLe32(&p[0], 0x100);
     std::memcpy(&p[4], "Standard Jet DB", 16);
-    put32(&p[header::VersionOffset], 1); // Jet 4
+    writeLe32(&p[header::VersionOffset], 1); // Jet 4
     const std::uint8_t fixed[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
     std::memcpy(&p[0x18], fixed, sizeof fixed);
-    put16(&p[0x3C], 1252);
-    put32(&p[header::EncryptionKeyOffset], 0);
-    put16(&p[0x6E], 0x0409); // "General" sort order
+    writeLe16(&p[0x3C], 1252);
+    writeLe32(&p[header::EncryptionKeyOffset], 0);
+    writeLe16(&p[0x6E], 0x0409); // "General" sort order
     putDouble(&p[header::CreationDateOffset], created);
     const std::uint8_t version[8] = {0x54, 0x06, 0, 0, '4', '.', '0', 0};
     std::memcpy(&p[0x98], version, sizeof version);
@@ -778,7 +769,7 @@ std::vector<std::uint8_t> buildFile(const std::vector<TableData>& input, const s
 
     for (const auto& p : patches) {
         std::uint8_t* where = page(p.in->firstPage) + p.offset;
-        put32(where, get32(where) + (p.target->firstPage << 8));
+        writeLe32(where, readLe32(where) + (p.target->firstPage << 8));
     }
     return file;
 }

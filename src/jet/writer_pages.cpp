@@ -26,10 +26,10 @@ void PageStream::startPage()
         bytes_.reserve(std::max<std::size_t>(2 * bytes_.capacity(), 16 * PageSize));
     bytes_.resize(at + PageSize, 0);
     std::uint8_t* p = bytes_.data() + at;
-    p[0] = 0x01;
+    p[0] = layout::PageData;
     p[1] = 0x01;
-    put16(p + 2, PageSize - DataPageHeader);
-    put32(p + 4, owner_);
+    writeLe16(p + layout::DataPageFreeSpaceOffset, PageSize - DataPageHeader);
+    writeLe32(p + layout::OwnerOffset, owner_);
     rowEnd_ = PageSize;
     rows_ = 0;
 }
@@ -40,10 +40,10 @@ std::size_t PageStream::reserve(std::size_t len, std::uint32_t& page, unsigned& 
         startPage();
     std::uint8_t* p = bytes_.data() + bytes_.size() - PageSize;
     rowEnd_ -= len;
-    put16(p + DataPageHeader + 2 * rows_, static_cast<std::uint32_t>(rowEnd_));
+    writeLe16(p + DataPageHeader + 2 * rows_, static_cast<std::uint32_t>(rowEnd_));
     ++rows_;
-    put16(p + 12, rows_);
-    put16(p + 2, static_cast<std::uint32_t>(rowEnd_ - DataPageHeader - 2 * rows_));
+    writeLe16(p + layout::Jet4.rowCountOffset, rows_);
+    writeLe16(p + layout::DataPageFreeSpaceOffset, static_cast<std::uint16_t>(rowEnd_ - DataPageHeader - 2 * rows_));
     page = pageCount() - 1;
     row = rows_ - 1;
     return bytes_.size() - PageSize + rowEnd_;
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> inlineMap(std::uint32_t start, std::size_t bitmapBytes
 {
     std::vector<std::uint8_t> row(5 + bitmapBytes, 0);
     row[0] = 0x00;
-    put32(row.data() + 1, start);
+    writeLe32(row.data() + 1, start);
     setBits(row.data() + 5, start, static_cast<std::uint32_t>(bitmapBytes * 8), from, to);
     return row;
 }
@@ -64,11 +64,11 @@ std::vector<std::uint8_t> referenceMap(std::uint32_t w0, std::uint32_t w1, std::
     std::vector<std::uint8_t> row(1 + 4 * ReferencePointers, 0);
     row[0] = 0x01;
     for (std::uint32_t w = w0; w <= w1 && w < ReferencePointers; ++w) {
-        put32(row.data() + 1 + 4 * w, firstBitmapPage + (w - w0));
+        writeLe32(row.data() + 1 + 4 * w, firstBitmapPage + (w - w0));
         const std::size_t at = bitmapPages.size();
         bitmapPages.resize(at + PageSize, 0);
         std::uint8_t* p = bitmapPages.data() + at;
-        p[0] = 0x05;
+        p[0] = layout::PageUsageBitmap;
         p[1] = 0x01;
         setBits(p + 4, w * PagesPerBitmapPage, PagesPerBitmapPage, from, to);
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Building blocks of the Jet 4.0 writer: little-endian stores, data pages
-// filled with rows from the end downwards, and usage maps.
+// Building blocks of the Jet 4.0 writer: data pages filled with rows from
+// the end downwards, and usage maps. Offsets and little-endian stores come
+// from layout.h, which the reader uses too.
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -12,7 +13,7 @@
 namespace jet::writer {
 
 constexpr std::size_t PageSize = header::PageSize;
-constexpr std::size_t DataPageHeader = 14;  // type, 0x01, free space, owner, 4 unknown, row count
+constexpr std::size_t DataPageHeader = layout::DataPageHeader;
 constexpr std::size_t MaxRowSize = 4060;    // what Access and Jackcess put in one row
 constexpr unsigned MaxRowsPerPage = 255;    // row numbers in page/row pointers are one byte
 constexpr std::uint32_t MaxPages = layout::MaxFileSize / PageSize;
@@ -21,22 +22,9 @@ constexpr std::uint32_t InlineMapPages = 64 * 8;
 constexpr std::uint32_t PagesPerBitmapPage = (PageSize - 4) * 8;
 constexpr std::uint32_t LvalOwner = 0x4C41564C; // "LVAL"
 
-inline void put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void put32(std::uint8_t* p, std::uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-inline std::uint32_t get32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using layout::readLe32;
+using layout::writeLe16;
+using layout::writeLe32;
 
 inline void putDouble(std::uint8_t* p, double v)
 {

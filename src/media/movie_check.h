@@ -6,11 +6,9 @@
 
 namespace zandrel::media {
 
-// Empty when the item starts with "FWS", "CWS" or "ZWS" and its stored
-// length agrees with the item: for FWS the header's length is the item's,
-// for CWS it is what the zlib stream inflates to (plus the 8 header bytes),
-// for ZWS the compressed length plus the 17 header bytes is the item's.
-// Otherwise one line saying what is wrong.
+// Empty when the item is a whole movie by the rule of swf::checkMovie (the
+// rule pack applies to the movies it takes in); otherwise one line saying
+// what is wrong.
 std::string movieProblem(const MediaSource& source);
 
 } // namespace zandrel::media

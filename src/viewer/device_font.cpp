@@ -1,7 +1,7 @@
 #include "viewer/device_font.h"
 
-#include "authoring/swf_writer.h"
 #include "platform/error.h"
+#include "swf/movie_writer.h"
 
 #include <QFileInfo>
 
@@ -14,7 +14,7 @@ namespace viewer {
 
 namespace {
 
-constexpr int kEm = authoring::emSquare(authoring::FontTag::DefineFont3);
+constexpr int kEm = swf::emSquare(swf::FontTag::DefineFont3);
 
 QString familyName(hb_face_t* face)
 {
@@ -42,7 +42,7 @@ Point lerp(Point a, Point b, double t)
 // quadratic curves only, so cubic ones (CFF fonts) are split until a
 // quadratic fits them within a small fraction of the em.
 struct OutlineSink {
-    authoring::Path* path;
+    swf::Path* path;
     double scale;
     Point current{0, 0};
     bool open = false;
@@ -152,7 +152,7 @@ struct DeviceFont::Face {
             hb_face_destroy(face);
     }
 
-    bool glyph(char32_t c, authoring::Glyph& out) const
+    bool glyph(char32_t c, swf::Glyph& out) const
     {
         hb_codepoint_t id = 0;
         if (!font || !hb_font_get_nominal_glyph(font, c, &id))
@@ -261,7 +261,7 @@ QByteArray DeviceFont::fontMovie(const std::set<char32_t>& characters) const
     // Line metrics of the face that draws the Latin text, so that lines of
     // it sit as they do in the player's own font.
     const Face& lines = m_latin ? *m_latin : *m_cjk;
-    authoring::Font font;
+    swf::Font font;
     font.name = kName;
     font.ascent = lines.metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER);
     font.descent = int16_t(-lines.metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER));
@@ -269,16 +269,16 @@ QByteArray DeviceFont::fontMovie(const std::set<char32_t>& characters) const
     for (char32_t c : wanted) {
         if (c > 0xFFFF || c == '\n' || c == '\r')
             continue; // a movie font's codes are 16 bits
-        authoring::Glyph glyph;
+        swf::Glyph glyph;
         if ((m_latin && m_latin->glyph(c, glyph)) || m_cjk->glyph(c, glyph))
             font.glyphs.push_back(std::move(glyph));
     }
 
-    authoring::SwfWriter swf(8, 1, 1, 12.0);
-    swf.fileAttributes(0);
-    swf.defineFont(font, authoring::FontTag::DefineFont3);
-    swf.showFrame();
-    const std::vector<uint8_t> bytes = swf.finish(false);
+    swf::MovieWriter writer(8, 1, 1, 12.0);
+    writer.fileAttributes(0);
+    writer.defineFont(font, swf::FontTag::DefineFont3);
+    writer.showFrame();
+    const std::vector<uint8_t> bytes = writer.finish(false);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 

@@ -41,7 +41,7 @@ LegacyText classifyLegacyText(const QList<QByteArray>& strings)
     return common ? LegacyText::Chinese : LegacyText::Western;
 }
 
-LegacyText classifyLegacyText(const SwfFile& movie)
+LegacyText classifyLegacyText(const swf::Movie& movie)
 {
     if (movie.version >= 6 || !movie.bodyRead)
         return LegacyText::Ascii;
@@ -60,7 +60,7 @@ LegacyText classifyLegacyText(const SwfFile& movie)
     return classifyLegacyText(strings);
 }
 
-std::optional<SwfFile> chineseMovieAsFlash6(const SwfFile& movie)
+std::optional<swf::Movie> chineseMovieAsFlash6(const swf::Movie& movie)
 {
     SwfStringEdit edit;
     edit.text = [](QByteArrayView s) {
@@ -83,7 +83,7 @@ std::optional<SwfFile> chineseMovieAsFlash6(const SwfFile& movie)
         return decoded[0].unicode();
     };
     edit.toFlash6 = true;
-    SwfFile out = movie;
+    swf::Movie out = movie;
     if (!out.bodyRead || !editStrings(out.tags, movie.version, edit))
         return std::nullopt;
     out.version = 6;

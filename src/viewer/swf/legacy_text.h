@@ -13,7 +13,7 @@
 // Western text rarely passes: an accented letter is mostly followed by an
 // ASCII letter ("Français" = 46 72 61 6E E7 61 69 73), and the few strings
 // that do pair up ("Määntig") land in the rarely used second level.
-#include "viewer/swf/swf_file.h"
+#include "swf/movie.h"
 
 #include <optional>
 
@@ -30,10 +30,10 @@ LegacyText classifyLegacyText(const QList<QByteArray>& strings);
 
 // The rule applied to every string of a Flash 5 (or older) movie. Movies of
 // Flash 6 and later are Ascii here: their text is UTF-8.
-LegacyText classifyLegacyText(const SwfFile& movie);
+LegacyText classifyLegacyText(const swf::Movie& movie);
 
 // The movie as Flash 6: strings and font codes converted from GBK to
 // Unicode, clip-event flags widened. Nothing when a tag cannot be followed.
-std::optional<SwfFile> chineseMovieAsFlash6(const SwfFile& movie);
+std::optional<swf::Movie> chineseMovieAsFlash6(const swf::Movie& movie);
 
 } // namespace viewer

@@ -1,6 +1,6 @@
 #include "viewer/swf/level_zero_host.h"
 
-#include "authoring/swf_writer.h"
+#include "swf/movie_writer.h"
 
 #include <algorithm>
 
@@ -27,19 +27,19 @@ constexpr double kHostFrameRate = 0.0;
 
 QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl)
 {
-    authoring::SwfWriter swf(8, clampedSize(movie.width), clampedSize(movie.height), kHostFrameRate);
-    swf.fileAttributes(0);
+    swf::MovieWriter writer(8, clampedSize(movie.width), clampedSize(movie.height), kHostFrameRate);
+    writer.fileAttributes(0);
 
     // setVar: function (n, v) { _level0[n] = v; }
-    authoring::ActionBuilder setVar;
+    swf::ActionBuilder setVar;
     setVar.pushVariable("_level0").pushVariable("n").pushVariable("v").setMember();
     // movieState: function () { return _level0._url + " " + _level0.getBytesTotal(); }
-    authoring::ActionBuilder movieState;
+    swf::ActionBuilder movieState;
     movieState.pushVariable("_level0").push("_url").getMember().push(" ").stringAdd();
     movieState.push(0).pushVariable("_level0").push("getBytesTotal").callMethod().stringAdd();
     movieState.op(0x3E); // Return
 
-    authoring::ActionBuilder frame;
+    swf::ActionBuilder frame;
     // ASSetPropFlags(_level0, null, 2): the page's variables cannot be deleted.
     frame.push(2).pushNull().pushVariable("_level0").push(3).push("ASSetPropFlags").callFunction().pop();
     // The player copies every key of level 0 onto the movie that replaces
@@ -52,7 +52,7 @@ QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl)
     frame.pushVariable("_level0").push("__proto__").op(0x3A).pop(); // Delete
     // flash.external.ExternalInterface.addCallback(name, null, fn)
     auto addCallback = [&](const char* name, const std::vector<std::string>& params,
-                           const authoring::ActionBuilder& body) {
+                           const swf::ActionBuilder& body) {
         frame.function("", params, body).pushNull().push(name).push(3);
         frame.pushVariable("flash").push("external").getMember().push("ExternalInterface").getMember();
         frame.push("addCallback").callMethod().pop();
@@ -64,18 +64,18 @@ QByteArray levelZeroHost(const SwfInfo& movie, const QString& movieUrl)
     const uint8_t noVariables[] = {0};
     frame.op(0x9A, noVariables); // GetURL2
     frame.stop();
-    swf.doAction(frame);
-    swf.showFrame();
-    return toBytes(swf.finish(false));
+    writer.doAction(frame);
+    writer.showFrame();
+    return toBytes(writer.finish(false));
 }
 
 QByteArray blankMovie(int width, int height, uint32_t rgb)
 {
-    authoring::SwfWriter swf(8, clampedSize(width), clampedSize(height), 12.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(rgb);
-    swf.showFrame();
-    return toBytes(swf.finish(false));
+    swf::MovieWriter writer(8, clampedSize(width), clampedSize(height), 12.0);
+    writer.fileAttributes(0);
+    writer.setBackgroundColor(rgb);
+    writer.showFrame();
+    return toBytes(writer.finish(false));
 }
 
 } // namespace viewer

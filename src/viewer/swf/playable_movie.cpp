@@ -4,12 +4,12 @@ namespace viewer {
 
 PlayableMovie playableMovie(const QByteArray& file)
 {
-    const SwfFile movie = readSwfFile(file);
+    const swf::Movie movie = swf::readMovie(file);
     PlayableMovie out;
     out.legacyText = classifyLegacyText(movie);
     if (out.legacyText == LegacyText::Chinese) {
-        if (const std::optional<SwfFile> converted = chineseMovieAsFlash6(movie)) {
-            out.bytes = writeSwfFile(*converted, false);
+        if (const std::optional<swf::Movie> converted = chineseMovieAsFlash6(movie)) {
+            out.bytes = swf::writeMovie(*converted, false);
             out.info = readSwfInfo(out.bytes);
             out.rewritten = true;
             return out;

@@ -59,31 +59,33 @@ void collectUtf8(QByteArrayView data, std::set<char32_t>& out)
 bool holdsText(quint16 code)
 {
     switch (code) {
-    case 7: case 12: case 26: case 34: case 37: case 59: case 70:
+    case swf::tags::DefineButton: case swf::tags::DoAction: case swf::tags::PlaceObject2:
+    case swf::tags::DefineButton2: case swf::tags::DefineEditText: case swf::tags::DoInitAction:
+    case swf::tags::PlaceObject3:
         return true;
     default:
         return false;
     }
 }
 
-void readTags(const QList<SwfTag>& tags, int depth, SwfInfo& info, bool& backgroundSeen)
+void walkTags(const QList<swf::Tag>& tags, int depth, SwfInfo& info, bool& backgroundSeen)
 {
-    for (const SwfTag& tag : tags) {
+    for (const swf::Tag& tag : tags) {
         switch (tag.code) {
-        case 9: // SetBackgroundColor
+        case swf::tags::SetBackgroundColor:
             if (!backgroundSeen && depth == 0 && tag.body.size() >= 3) {
                 const auto* b = reinterpret_cast<const unsigned char*>(tag.body.constData());
                 info.backgroundRgb = (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | b[2];
                 backgroundSeen = true;
             }
             break;
-        case 69: // FileAttributes
+        case swf::tags::FileAttributes:
             if (depth == 0 && !tag.body.isEmpty())
                 info.actionScript3 = (quint8(tag.body[0]) & 0x08) != 0;
             break;
-        case 39: // DefineSprite
+        case swf::tags::DefineSprite:
             if (depth < 8 && tag.body.size() >= 4)
-                readTags(viewer::readTags(QByteArrayView(tag.body).sliced(4)), depth + 1, info, backgroundSeen);
+                walkTags(swf::readTags(QByteArrayView(tag.body).sliced(4)), depth + 1, info, backgroundSeen);
             break;
         default:
             break;
@@ -95,10 +97,10 @@ void readTags(const QList<SwfTag>& tags, int depth, SwfInfo& info, bool& backgro
 
 SwfInfo readSwfInfo(const QByteArray& bytes)
 {
-    return readSwfInfo(readSwfFile(bytes));
+    return readSwfInfo(swf::readMovie(bytes));
 }
 
-SwfInfo readSwfInfo(const SwfFile& file)
+SwfInfo readSwfInfo(const swf::Movie& file)
 {
     SwfInfo info;
     info.version = file.version;
@@ -106,21 +108,21 @@ SwfInfo readSwfInfo(const SwfFile& file)
     info.lzma = file.signature == 'Z';
     if (info.lzma)
         return info;
-    const SwfFrame frame = readFrame(file.frame);
+    const swf::Frame frame = swf::readFrame(file.frame);
     info.width = frame.width;
     info.height = frame.height;
     info.frameRate = frame.frameRate;
     info.frameCount = frame.frameCount;
     info.bodyRead = file.bodyRead;
     bool backgroundSeen = false;
-    readTags(file.tags, 0, info, backgroundSeen);
+    walkTags(file.tags, 0, info, backgroundSeen);
 
     // Before Flash 6 strings were in the author's code page, not UTF-8.
     if (file.version >= 6) {
         const bool read = visitStrings(file.tags, file.version,
                                        [&](QByteArrayView s) { collectUtf8(s, info.textCharacters); });
         if (!read) {
-            for (const SwfTag& tag : file.tags) {
+            for (const swf::Tag& tag : file.tags) {
                 if (holdsText(tag.code))
                     collectUtf8(tag.body, info.textCharacters);
             }

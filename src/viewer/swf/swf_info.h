@@ -2,7 +2,7 @@
 // The few facts about a movie file the viewer needs before handing it to the
 // player: stage, frame rate, background, script generation, and the text the
 // movie may draw with device fonts.
-#include "viewer/swf/swf_file.h"
+#include "swf/movie.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +35,6 @@ struct SwfInfo {
 // Reads the header and walks the tags. Throws zandrel::Error when `bytes` is
 // not a movie at all; a damaged body after a good header is tolerated.
 SwfInfo readSwfInfo(const QByteArray& bytes);
-SwfInfo readSwfInfo(const SwfFile& file);
+SwfInfo readSwfInfo(const swf::Movie& file);
 
 } // namespace viewer

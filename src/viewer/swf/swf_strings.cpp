@@ -1,30 +1,14 @@
 #include "viewer/swf/swf_strings.h"
 
+#include "platform/little_endian.h"
+#include "swf/field_reader.h"
+
 #include <QHash>
 
 #include <vector>
 
 namespace viewer {
 namespace {
-
-// Tag codes whose bodies hold strings or font codes.
-enum : quint16 {
-    DefineButton = 7,
-    DoAction = 12,
-    DefineFontInfo = 13,
-    PlaceObject2 = 26,
-    DefineButton2 = 34,
-    DefineEditText = 37,
-    DefineSprite = 39,
-    FrameLabel = 43,
-    DefineFont2 = 48,
-    ExportAssets = 56,
-    ImportAssets = 57,
-    DoInitAction = 59,
-    DefineFontInfo2 = 62,
-    ImportAssets2 = 71,
-    DefineFont3 = 75,
-};
 
 // Actions with fields that change when strings do.
 enum : quint8 {
@@ -75,7 +59,7 @@ struct Action {
 
 bool editPayload(quint8 code, QByteArrayView in, const Editor& e, QByteArray& out)
 {
-    SwfReader r(in);
+    swf::FieldReader r(in);
     switch (code) {
     case Push:
         while (r.ok() && !r.atEnd()) {
@@ -97,7 +81,7 @@ bool editPayload(quint8 code, QByteArrayView in, const Editor& e, QByteArray& ou
         return r.ok();
     case ConstantPool: {
         const quint16 count = r.u16();
-        putU16(out, count);
+        platform::appendLe16(out, count);
         for (int i = 0; i < count && r.ok(); ++i) {
             if (!e.string(r.string(), out))
                 return false;
@@ -117,7 +101,7 @@ bool editPayload(quint8 code, QByteArrayView in, const Editor& e, QByteArray& ou
         if (!e.string(r.string(), out))
             return false;
         const quint16 params = r.u16();
-        putU16(out, params);
+        platform::appendLe16(out, params);
         for (int i = 0; i < params && r.ok(); ++i) {
             if (!e.string(r.string(), out))
                 return false;
@@ -129,7 +113,7 @@ bool editPayload(quint8 code, QByteArrayView in, const Editor& e, QByteArray& ou
         if (!e.string(r.string(), out))
             return false;
         const quint16 params = r.u16();
-        putU16(out, params);
+        platform::appendLe16(out, params);
         out += r.bytes(3); // register count, flags
         for (int i = 0; i < params && r.ok(); ++i) {
             out += r.bytes(1);
@@ -161,16 +145,15 @@ bool editPayload(quint8 code, QByteArrayView in, const Editor& e, QByteArray& ou
 
 qint16 readS16(const QByteArray& b, qsizetype at)
 {
-    return qint16(quint16(quint8(b[at])) | quint16(quint8(b[at + 1])) << 8);
+    return qint16(platform::readLe16(b.constData() + at));
 }
 
 void writeU16At(QByteArray& b, qsizetype at, quint16 v)
 {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    platform::writeLe16(b.data() + at, v);
 }
 
-bool editTagBody(SwfTag& tag, int version, const Editor& e, int depth);
+bool editTagBody(swf::Tag& tag, int version, const Editor& e, int depth);
 
 } // namespace
 
@@ -178,7 +161,7 @@ bool editActions(QByteArrayView in, const SwfStringEdit& edit, QByteArray& out)
 {
     const Editor e(edit);
     std::vector<Action> actions;
-    SwfReader r(in);
+    swf::FieldReader r(in);
     while (!r.atEnd()) {
         Action a;
         a.oldStart = r.pos();
@@ -275,7 +258,7 @@ bool editActions(QByteArrayView in, const SwfStringEdit& edit, QByteArray& out)
     for (const Action& a : actions) {
         out.append(char(a.code));
         if (a.code >= 0x80) {
-            putU16(out, quint16(a.payload.size()));
+            platform::appendLe16(out, quint16(a.payload.size()));
             out += a.payload;
         }
     }
@@ -286,10 +269,10 @@ namespace {
 
 // ---------------------------------------------------------------- tags
 
-bool editNamedIds(SwfReader& r, const Editor& e, QByteArray& out)
+bool editNamedIds(swf::FieldReader& r, const Editor& e, QByteArray& out)
 {
     const quint16 count = r.u16();
-    putU16(out, count);
+    platform::appendLe16(out, count);
     for (int i = 0; i < count && r.ok(); ++i) {
         out += r.bytes(2);
         if (!e.string(r.string(), out))
@@ -305,10 +288,10 @@ QByteArray editCodes(QByteArrayView codes, bool wide, bool widen, const Editor& 
     QByteArray out;
     const int step = wide ? 2 : 1;
     for (qsizetype i = 0; i + step <= codes.size(); i += step) {
-        quint16 c = wide ? quint16(quint8(codes[i]) | quint8(codes[i + 1]) << 8) : quint8(codes[i]);
+        quint16 c = wide ? platform::readLe16(codes.data() + i) : quint8(codes[i]);
         c = e.code(c);
         if (wide || widen)
-            putU16(out, c);
+            platform::appendLe16(out, c);
         else
             out.append(char(c));
     }
@@ -318,7 +301,7 @@ QByteArray editCodes(QByteArrayView codes, bool wide, bool widen, const Editor& 
 // DefineFont2 and DefineFont3: the name, then the code table after the glyphs.
 bool editFont2(const QByteArray& body, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     const QByteArrayView id = r.bytes(2);
     quint8 flags = r.u8();
     const quint8 language = r.u8();
@@ -359,14 +342,14 @@ bool editFont2(const QByteArray& body, const Editor& e, QByteArray& out)
     out.append(char(language));
     out.append(char(newName.size()));
     out += newName;
-    putU16(out, glyphs);
+    platform::appendLe16(out, glyphs);
     out += tables;
     return true;
 }
 
 bool editFontInfo(const QByteArray& body, bool second, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     const QByteArrayView id = r.bytes(2);
     const QByteArrayView name = r.bytes(r.u8());
     quint8 flags = r.u8();
@@ -397,7 +380,7 @@ bool editFontInfo(const QByteArray& body, bool second, const Editor& e, QByteArr
 
 bool editEditText(const QByteArray& body, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     r.skip(2);
     r.skipRect();
     const quint8 f1 = r.u8();
@@ -434,7 +417,7 @@ bool editEditText(const QByteArray& body, const Editor& e, QByteArray& out)
 
 bool editPlaceObject2(const QByteArray& body, int version, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     const quint8 flags = r.u8();
     r.skip(2);
     if (flags & 0x02)
@@ -458,9 +441,9 @@ bool editPlaceObject2(const QByteArray& body, int version, const Editor& e, QByt
         auto eventFlags = [&] { return narrow ? quint32(r.u16()) : r.u32(); };
         auto putFlags = [&](quint32 v) {
             if (narrow && !e.toFlash6())
-                putU16(out, quint16(v));
+                platform::appendLe16(out, quint16(v));
             else
-                putU32(out, v);
+                platform::appendLe32(out, v);
         };
         out += r.bytes(2); // reserved
         putFlags(eventFlags());
@@ -471,14 +454,14 @@ bool editPlaceObject2(const QByteArray& body, int version, const Editor& e, QByt
             putFlags(events);
             if (events == 0)
                 break;
-            SwfReader record(r.bytes(r.u32()));
+            swf::FieldReader record(r.bytes(r.u32()));
             QByteArray keyCode;
             if (!narrow && (events & 0x020000)) // key press: the key comes first
                 keyCode = record.bytes(1).toByteArray();
             QByteArray actions;
             if (!r.ok() || !record.ok() || !editActions(record.rest(), e.edit(), actions))
                 return false;
-            putU32(out, quint32(keyCode.size() + actions.size()));
+            platform::appendLe32(out, quint32(keyCode.size() + actions.size()));
             out += keyCode;
             out += actions;
         }
@@ -491,7 +474,7 @@ bool editPlaceObject2(const QByteArray& body, int version, const Editor& e, QByt
 
 bool editButton(const QByteArray& body, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     r.skip(2);
     while (r.ok()) {
         if (r.u8() == 0)
@@ -507,7 +490,7 @@ bool editButton(const QByteArray& body, const Editor& e, QByteArray& out)
 
 bool editButton2(const QByteArray& body, const Editor& e, QByteArray& out)
 {
-    SwfReader r(body);
+    swf::FieldReader r(body);
     r.skip(3);
     const quint16 actionOffset = r.u16();
     if (!r.ok())
@@ -521,7 +504,7 @@ bool editButton2(const QByteArray& body, const Editor& e, QByteArray& out)
         return false;
     out += QByteArrayView(body).first(at);
     for (;;) {
-        SwfReader c(body, at);
+        swf::FieldReader c(body, at);
         const quint16 size = c.u16();
         const QByteArrayView condition = c.bytes(2);
         const qsizetype end = size ? at + size : body.size();
@@ -532,7 +515,7 @@ bool editButton2(const QByteArray& body, const Editor& e, QByteArray& out)
             return false;
         if (size && 4 + actions.size() > 0xFFFF)
             return false;
-        putU16(out, size ? quint16(4 + actions.size()) : 0);
+        platform::appendLe16(out, size ? quint16(4 + actions.size()) : 0);
         out += condition;
         out += actions;
         if (!size)
@@ -542,79 +525,79 @@ bool editButton2(const QByteArray& body, const Editor& e, QByteArray& out)
     return true;
 }
 
-bool editTags(QList<SwfTag>& tags, int version, const Editor& e, int depth)
+bool editTags(QList<swf::Tag>& tags, int version, const Editor& e, int depth)
 {
-    for (SwfTag& tag : tags) {
+    for (swf::Tag& tag : tags) {
         if (!editTagBody(tag, version, e, depth))
             return false;
     }
     return true;
 }
 
-bool editTagBody(SwfTag& tag, int version, const Editor& e, int depth)
+bool editTagBody(swf::Tag& tag, int version, const Editor& e, int depth)
 {
     const QByteArray& body = tag.body;
     QByteArray out;
     bool ok = true;
     switch (tag.code) {
-    case DoAction:
+    case swf::tags::DoAction:
         ok = editActions(body, e.edit(), out);
         break;
-    case DoInitAction:
+    case swf::tags::DoInitAction:
         if (body.size() < 2)
             return false;
         out = body.first(2);
         ok = editActions(QByteArrayView(body).sliced(2), e.edit(), out);
         break;
-    case DefineButton:
+    case swf::tags::DefineButton:
         ok = editButton(body, e, out);
         break;
-    case DefineButton2:
+    case swf::tags::DefineButton2:
         ok = editButton2(body, e, out);
         break;
-    case PlaceObject2:
+    case swf::tags::PlaceObject2:
         ok = editPlaceObject2(body, version, e, out);
         break;
-    case DefineEditText:
+    case swf::tags::DefineEditText:
         ok = editEditText(body, e, out);
         break;
-    case DefineFont2:
-    case DefineFont3:
+    case swf::tags::DefineFont2:
+    case swf::tags::DefineFont3:
         ok = editFont2(body, e, out);
         break;
-    case DefineFontInfo:
-    case DefineFontInfo2:
-        ok = editFontInfo(body, tag.code == DefineFontInfo2, e, out);
+    case swf::tags::DefineFontInfo:
+    case swf::tags::DefineFontInfo2:
+        ok = editFontInfo(body, tag.code == swf::tags::DefineFontInfo2, e, out);
         break;
-    case FrameLabel: {
-        SwfReader r(body);
+    case swf::tags::FrameLabel: {
+        swf::FieldReader r(body);
         ok = e.string(r.string(), out) && r.ok();
         out += r.rest();
         break;
     }
-    case ExportAssets: {
-        SwfReader r(body);
+    case swf::tags::ExportAssets: {
+        swf::FieldReader r(body);
         ok = editNamedIds(r, e, out);
         out += r.rest();
         break;
     }
-    case ImportAssets:
-    case ImportAssets2: {
-        SwfReader r(body);
+    case swf::tags::ImportAssets:
+    case swf::tags::ImportAssets2: {
+        swf::FieldReader r(body);
         ok = e.string(r.string(), out);
-        if (tag.code == ImportAssets2)
+        if (tag.code == swf::tags::ImportAssets2)
             out += r.bytes(2);
         ok = ok && editNamedIds(r, e, out);
         out += r.rest();
         break;
     }
-    case DefineSprite: {
+    case swf::tags::DefineSprite: {
         if (body.size() < 4 || depth > 16)
             return false;
-        QList<SwfTag> inner = readTags(QByteArrayView(body).sliced(4));
+        QList<swf::Tag> inner = swf::readTags(QByteArrayView(body).sliced(4));
         if (!editTags(inner, version, e, depth + 1))
             return false;
-        out = body.first(4) + writeTags(inner);
+        out = body.first(4) + swf::writeTags(inner);
         break;
     }
     default:
@@ -628,16 +611,16 @@ bool editTagBody(SwfTag& tag, int version, const Editor& e, int depth)
 
 } // namespace
 
-bool editStrings(QList<SwfTag>& tags, int version, const SwfStringEdit& edit)
+bool editStrings(QList<swf::Tag>& tags, int version, const SwfStringEdit& edit)
 {
-    QList<SwfTag> edited = tags;
+    QList<swf::Tag> edited = tags;
     if (!editTags(edited, version, Editor(edit), 0))
         return false;
     tags = std::move(edited);
     return true;
 }
 
-bool visitStrings(const QList<SwfTag>& tags, int version, const std::function<void(QByteArrayView)>& text,
+bool visitStrings(const QList<swf::Tag>& tags, int version, const std::function<void(QByteArrayView)>& text,
                   const std::function<void(quint16)>& code)
 {
     SwfStringEdit edit;
@@ -651,7 +634,7 @@ bool visitStrings(const QList<SwfTag>& tags, int version, const std::function<vo
             return c;
         };
     }
-    QList<SwfTag> copy = tags;
+    QList<swf::Tag> copy = tags;
     return editTags(copy, version, Editor(edit), 0);
 }
 

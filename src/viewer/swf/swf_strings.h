@@ -5,7 +5,7 @@
 // text, instance, frame and export names, font names; and the character
 // codes of font tables. Script lengths, branch offsets and block sizes are
 // recomputed when strings change length.
-#include "viewer/swf/swf_file.h"
+#include "swf/movie.h"
 
 #include <functional>
 
@@ -25,10 +25,10 @@ struct SwfStringEdit {
 // Returns false, leaving `tags` as they were, when a tag's layout cannot be
 // followed (a script branching into the middle of an action, a field
 // running past its tag).
-bool editStrings(QList<SwfTag>& tags, int version, const SwfStringEdit& edit);
+bool editStrings(QList<swf::Tag>& tags, int version, const SwfStringEdit& edit);
 
 // Every string and wide font code of `tags`, unchanged; false as above.
-bool visitStrings(const QList<SwfTag>& tags, int version,
+bool visitStrings(const QList<swf::Tag>& tags, int version,
                   const std::function<void(QByteArrayView)>& text,
                   const std::function<void(quint16)>& code = {});
 

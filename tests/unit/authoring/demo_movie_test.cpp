@@ -160,7 +160,7 @@ TEST(DemoMovie, ErrorsNameWhatIsWrong)
     const auto font = findFontCovering("人民币");
     ASSERT_TRUE(font) << "no Chinese font installed (scripts/setup installs fonts-noto-cjk)";
     try {
-        loadFontGlyphs(*font, "人\U000F0000", FontTag::DefineFont3, "x");
+        loadFontGlyphs(*font, "人\U000F0000", swf::FontTag::DefineFont3, "x");
         FAIL() << "expected an error";
     } catch (const zandrel::Error& e) {
         EXPECT_NE(std::string(e.what()).find(font->path), std::string::npos) << e.what();

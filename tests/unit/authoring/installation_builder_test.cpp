@@ -6,11 +6,11 @@
 
 #include "authoring/demo_movie.h"
 #include "authoring/installation_builder.h"
-#include "authoring/swf_writer.h"
 #include "jet/reader.h"
 #include "media/media_item.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "swf/movie_writer.h"
 #include "shell_command.h"
 #include "test_support.h"
 
@@ -111,10 +111,10 @@ void setIn(QJsonObject& manifest, const char* list, int index, const char* field
 
 std::vector<uint8_t> tinyMovie()
 {
-    SwfWriter swf(6, 100, 100, 12);
-    swf.setBackgroundColor(0x336699);
-    swf.showFrame();
-    return swf.finish(false);
+    swf::MovieWriter writer(6, 100, 100, 12);
+    writer.setBackgroundColor(0x336699);
+    writer.showFrame();
+    return writer.finish(false);
 }
 
 std::string bytesOf(const std::vector<uint8_t>& v)
@@ -134,6 +134,10 @@ protected:
         movies["m2.swf"] = bytesOf(makeDemoMovie({"美元 五十", "50", 0x2F7A5A, 0xC0C0C0, {}}, options));
         movies["tiny.swf"] = bytesOf(tinyMovie());
         movies["text.swf"] = "this is not a movie";
+        // An LZMA movie whose header gives 90 compressed bytes for the 40 it
+        // holds, and a plain one cut short: verify would report both.
+        movies["lzma.swf"] = std::string("ZWS\x0d\x64\0\0\0\x5a\0\0\0", 12) + std::string(5 + 40, '\x5d');
+        movies["cut.swf"] = movies["tiny.swf"].substr(0, movies["tiny.swf"].size() - 2);
         for (const auto& [name, bytes] : movies)
             testsupport::writeFile(path(name), bytes);
     }
@@ -237,7 +241,12 @@ TEST_F(PackTest, BadManifestsAreRefusedWithNothingLeftBehind)
         std::string message; // part of the error
     } cases[] = {
         {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "gone.swf"); }, "entry 7: field \"movie\": no such file"},
-        {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "text.swf"); }, "entry 7: field \"movie\": not a Flash file"},
+        {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "text.swf"); },
+         "entry 7: field \"movie\": not a Flash movie: it starts with 74 68 69"},
+        {[](QJsonObject& m) { setIn(m, "entries", 0, "movie", "lzma.swf"); },
+         "entry 7: field \"movie\": the movie's header gives 90 compressed bytes but it holds 40"},
+        {[](QJsonObject& m) { setIn(m, "entries", 2, "movie", "cut.swf"); },
+         "entry 9: field \"movie\": the movie's header gives"},
         {[](QJsonObject& m) { setIn(m, "entries", 1, "refNo", 501); }, "entry 8: field \"refNo\" 501 is used by another entry"},
         {[](QJsonObject& m) { setIn(m, "entries", 2, "id", 7); }, "entry 7: field \"id\" is used twice"},
         {[](QJsonObject& m) { setIn(m, "paths", 1, "classes", QJsonArray{2, 99}); },

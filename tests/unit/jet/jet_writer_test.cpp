@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "jet/layout.h"
 #include "jet/reader.h"
 #include "jet/writer.h"
 #include "shell_command.h"
@@ -369,16 +370,17 @@ TEST_F(JetWriter, FreePageMapMarksOnlyPagesPastTheEndFree)
             t.rows.push_back({"row " + std::to_string(i)});
         jet::writeDatabase(file("map.mdb"), {t});
         const std::string bytes = testsupport::readFile(file("map.mdb"));
-        ASSERT_EQ(bytes.size() % 4096, 0u);
-        const std::size_t pages = bytes.size() / 4096;
-        const auto* page1 = reinterpret_cast<const std::uint8_t*>(bytes.data()) + 4096;
-        ASSERT_EQ(page1[0], 0x01);
-        ASSERT_EQ(page1[12] | (page1[13] << 8), 2); // the map and Access's empty second row
-        const std::size_t start = page1[14] | (page1[15] << 8);
+        constexpr std::size_t PageSize = jet::layout::Jet4.pageSize;
+        ASSERT_EQ(bytes.size() % PageSize, 0u);
+        const std::size_t pages = bytes.size() / PageSize;
+        const auto* page1 = reinterpret_cast<const std::uint8_t*>(bytes.data()) + jet::layout::FreePageMapPage * PageSize;
+        ASSERT_EQ(page1[0], jet::layout::PageData);
+        ASSERT_EQ(jet::layout::readLe16(page1 + jet::layout::Jet4.rowCountOffset), 2); // the map and Access's empty second row
+        const std::size_t start = jet::layout::readLe16(page1 + jet::layout::DataPageHeader);
         const std::uint8_t* row = page1 + start;
         ASSERT_EQ(row[0], 0x00) << "inline map";
         ASSERT_EQ(row[1] | row[2] | row[3] | row[4], 0) << "from page 0";
-        const std::size_t bits = (4096 - start - 5) * 8;
+        const std::size_t bits = (PageSize - start - 5) * 8;
         ASSERT_GE(bits, pages);
         for (std::size_t p = 0; p < bits; ++p)
             ASSERT_EQ((row[5 + p / 8] >> (p % 8)) & 1, p >= pages ? 1 : 0) << "page " << p << " of " << pages;

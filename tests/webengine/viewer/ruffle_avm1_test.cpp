@@ -2,8 +2,8 @@
 // test suite, in the shared test data), played through the viewer and
 // through the player alone in a page of its own, side by side: wherever the
 // player alone traces what Flash Player traced, the viewer must too.
-#include "authoring/swf_writer.h"
 #include "bare_ruffle_page.h"
+#include "swf/movie_writer.h"
 #include "viewer/swf/swf_info.h"
 #include "viewer/web/web_movie_viewer.h"
 
@@ -60,9 +60,9 @@ QList<MovieCase> movieCases()
         const auto m = frames.match(readText(dir + QStringLiteral("/test.toml")));
         if (m.hasMatch())
             c.frames = m.captured(2).toInt();
-        QFile swf(c.movie);
-        if (swf.open(QIODevice::ReadOnly))
-            c.frameRate = viewer::readSwfInfo(swf.readAll()).frameRate;
+        QFile file(c.movie);
+        if (file.open(QIODevice::ReadOnly))
+            c.frameRate = viewer::readSwfInfo(file.readAll()).frameRate;
         out.append(c);
     }
     return out;
@@ -182,11 +182,11 @@ namespace {
 // What a movie can read about itself and its player, each on one line.
 std::vector<uint8_t> selfReportingMovie(int version)
 {
-    authoring::SwfWriter swf(version, 400, 300, 24.0);
+    swf::MovieWriter writer(version, 400, 300, 24.0);
     if (version >= 8)
-        swf.fileAttributes(0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::ActionBuilder a;
+        writer.fileAttributes(0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::ActionBuilder a;
     auto property = [&](const char* label, int index) { // GetProperty of this clip
         a.push(label).push("").push(index).op(0x22).stringAdd().trace();
     };
@@ -216,10 +216,10 @@ std::vector<uint8_t> selfReportingMovie(int version)
     a.bind(done);
     a.push("keys=").pushVariable("keys").stringAdd().trace();
     a.stop();
-    swf.doAction(a);
-    swf.showFrame();
-    swf.showFrame();
-    return swf.finish(version >= 6);
+    writer.doAction(a);
+    writer.showFrame();
+    writer.showFrame();
+    return writer.finish(version >= 6);
 }
 
 // A movie reads the same about itself in the viewer as in the player alone.

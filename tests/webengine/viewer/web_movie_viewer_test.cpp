@@ -3,7 +3,7 @@
 #include "viewer/web/web_movie_viewer.h"
 
 #include "authoring/demo_movie.h"
-#include "authoring/swf_writer.h"
+#include "swf/movie_writer.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -194,21 +194,21 @@ TEST_F(WebMovieViewerTest, ShowsTheMovieAgainAfterThePageProcessDies)
 // Traces "key A" on every frame while the A key is down.
 std::vector<uint8_t> keyboardMovie()
 {
-    authoring::SwfWriter swf(8, kWidth, kHeight, 24.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::ActionBuilder check;
+    swf::MovieWriter writer(8, kWidth, kHeight, 24.0);
+    writer.fileAttributes(0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::ActionBuilder check;
     const auto up = check.newLabel();
     check.push(65).callMethodOn("Key", "isDown", 1).logicalNot().ifTrue(up);
     check.push("key A").trace();
     check.bind(up);
-    swf.doAction(check);
-    swf.showFrame();
-    authoring::ActionBuilder loop;
+    writer.doAction(check);
+    writer.showFrame();
+    swf::ActionBuilder loop;
     loop.gotoFrame(0).play();
-    swf.doAction(loop);
-    swf.showFrame();
-    return swf.finish(false);
+    writer.doAction(loop);
+    writer.showFrame();
+    return writer.finish(false);
 }
 
 TEST_F(WebMovieViewerTest, MovieTakesKeysWhenTheViewHasFocus)
@@ -233,18 +233,18 @@ TEST_F(WebMovieViewerTest, MovieTakesKeysWhenTheViewHasFocus)
 // Chinese text in a device font, and the same movie with the text removed.
 std::vector<uint8_t> deviceFontMovie(const std::string& text)
 {
-    authoring::SwfWriter swf(8, kWidth, kHeight, 12.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont("宋体");
+    swf::MovieWriter writer(8, kWidth, kHeight, 12.0);
+    writer.fileAttributes(0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::EditText field;
+    field.fontId = writer.defineDeviceFont("宋体");
     field.height = 40 * 20;
-    field.colour = authoring::Rgba::fromRgb(0x000000);
+    field.colour = swf::Rgba::fromRgb(0x000000);
     field.bounds = {0, 500 * 20, 0, 60 * 20};
     field.initialText = text;
-    swf.placeObject(1, swf.defineEditText(field), authoring::Matrix::translate(40 * 20, 150 * 20));
-    swf.showFrame();
-    return swf.finish(true);
+    writer.placeObject(1, writer.defineEditText(field), swf::Matrix::translate(40 * 20, 150 * 20));
+    writer.showFrame();
+    return writer.finish(true);
 }
 
 TEST_F(WebMovieViewerTest, ShowsChineseTextInDeviceFonts)
@@ -523,9 +523,9 @@ TEST_F(WebMovieViewerTest, NothingLeavesThePage)
 // a few passes a sign of life.
 std::vector<uint8_t> levelZeroMovie()
 {
-    authoring::SwfWriter swf(5, kWidth, kHeight, 24.0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::ActionBuilder a;
+    swf::MovieWriter writer(5, kWidth, kHeight, 24.0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::ActionBuilder a;
     const auto started = a.newLabel(), unchanged = a.newLabel(), quiet = a.newLabel();
     a.pushVariable("started").push("yes").stringEquals().ifTrue(started);
     a.assign("started", "yes");
@@ -537,21 +537,21 @@ std::vector<uint8_t> levelZeroMovie()
     a.op(0x9A, noVariables); // loadMovieNum("missing.swf", 1)
     a.bind(started);
     a.pushVariable("_level0").push("VPlaySound").getMember().pushVariable("seen").stringEquals().ifTrue(unchanged);
-    a.assign("seen", [](authoring::ActionBuilder& b) { b.pushVariable("_level0").push("VPlaySound").getMember(); });
+    a.assign("seen", [](swf::ActionBuilder& b) { b.pushVariable("_level0").push("VPlaySound").getMember(); });
     a.push("level0=").pushVariable("_level0").push("VPlaySound").getMember().stringAdd();
     a.push(" root=").stringAdd().pushVariable("_root").push("VPlaySound").getMember().stringAdd().trace();
     a.bind(unchanged);
-    a.assign("passes", [](authoring::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
+    a.assign("passes", [](swf::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
     a.pushVariable("passes").push(12).op(0x0E).logicalNot().ifTrue(quiet); // Equals
     a.push("still playing").trace();
     a.bind(quiet);
-    swf.doAction(a);
-    swf.showFrame();
-    authoring::ActionBuilder loop;
+    writer.doAction(a);
+    writer.showFrame();
+    swf::ActionBuilder loop;
     loop.gotoFrame(0).play();
-    swf.doAction(loop);
-    swf.showFrame();
-    return swf.finish(false);
+    writer.doAction(loop);
+    writer.showFrame();
+    return writer.finish(false);
 }
 
 TEST_F(WebMovieViewerTest, TheMovieIsLevelZero)
@@ -593,20 +593,20 @@ std::string gbk(const char* utf8)
 // A Flash 5 text field in the device font 宋体 and a trace, both in GBK.
 std::vector<uint8_t> chineseFlash5Movie(const char* text)
 {
-    authoring::SwfWriter swf(5, kWidth, kHeight, 12.0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont(gbk("宋体"));
+    swf::MovieWriter writer(5, kWidth, kHeight, 12.0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::EditText field;
+    field.fontId = writer.defineDeviceFont(gbk("宋体"));
     field.height = 48 * 20;
-    field.colour = authoring::Rgba::fromRgb(0x000000);
+    field.colour = swf::Rgba::fromRgb(0x000000);
     field.bounds = {0, 500 * 20, 0, 70 * 20};
     field.initialText = gbk(text);
-    swf.placeObject(1, swf.defineEditText(field), authoring::Matrix::translate(40 * 20, 150 * 20));
-    authoring::ActionBuilder a;
+    writer.placeObject(1, writer.defineEditText(field), swf::Matrix::translate(40 * 20, 150 * 20));
+    swf::ActionBuilder a;
     a.push(gbk(text)).trace();
-    swf.doAction(a);
-    swf.showFrame();
-    return swf.finish(false);
+    writer.doAction(a);
+    writer.showFrame();
+    return writer.finish(false);
 }
 
 TEST_F(WebMovieViewerTest, ShowsTheChineseTextOfFlash5Movies)
@@ -623,22 +623,22 @@ TEST_F(WebMovieViewerTest, ShowsTheChineseTextOfFlash5Movies)
 // Device-font text at two places: `first` at the top, `second` below.
 std::vector<uint8_t> twoFieldMovie(const std::string& first, const std::string& second)
 {
-    authoring::SwfWriter swf(8, kWidth, kHeight, 12.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(0xFFFFFF);
-    const uint16_t font = swf.defineDeviceFont("_sans");
+    swf::MovieWriter writer(8, kWidth, kHeight, 12.0);
+    writer.fileAttributes(0);
+    writer.setBackgroundColor(0xFFFFFF);
+    const uint16_t font = writer.defineDeviceFont("_sans");
     int depth = 1;
     for (const auto& [text, y] : {std::pair{first, 60}, std::pair{second, 220}}) {
-        authoring::EditText field;
+        swf::EditText field;
         field.fontId = font;
         field.height = 40 * 20;
-        field.colour = authoring::Rgba::fromRgb(0x000000);
+        field.colour = swf::Rgba::fromRgb(0x000000);
         field.bounds = {0, 560 * 20, 0, 80 * 20};
         field.initialText = text;
-        swf.placeObject(uint16_t(depth++), swf.defineEditText(field), authoring::Matrix::translate(20 * 20, y * 20));
+        writer.placeObject(uint16_t(depth++), writer.defineEditText(field), swf::Matrix::translate(20 * 20, y * 20));
     }
-    swf.showFrame();
-    return swf.finish(true);
+    writer.showFrame();
+    return writer.finish(true);
 }
 
 // Columns holding dark pixels in rows [top, bottom): first and last.

@@ -1,6 +1,7 @@
 #include "viewer/device_font.h"
 
-#include "viewer/swf/swf_file.h"
+#include "swf/field_reader.h"
+#include "swf/movie.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -20,11 +21,11 @@ struct MovieFont {
 MovieFont readFontMovie(const QByteArray& movie)
 {
     MovieFont out;
-    const viewer::SwfFile file = viewer::readSwfFile(movie);
-    for (const viewer::SwfTag& tag : file.tags) {
+    const swf::Movie file = swf::readMovie(movie);
+    for (const swf::Tag& tag : file.tags) {
         if (tag.code != 75)
             continue;
-        viewer::SwfReader r(tag.body);
+        swf::FieldReader r(tag.body);
         r.skip(2);
         const quint8 flags = r.u8();
         r.skip(1);
@@ -34,7 +35,7 @@ MovieFont readFontMovie(const QByteArray& movie)
         const bool wideOffsets = flags & 0x08;
         r.skip(qsizetype(glyphs) * (wideOffsets ? 4 : 2));
         const qsizetype codeTable = offsets + (wideOffsets ? r.u32() : r.u16());
-        viewer::SwfReader codes(tag.body, codeTable);
+        swf::FieldReader codes(tag.body, codeTable);
         std::vector<char16_t> chars;
         for (int i = 0; i < glyphs; ++i)
             chars.push_back(codes.u16());

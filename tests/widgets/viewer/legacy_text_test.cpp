@@ -4,7 +4,7 @@
 #include "viewer/swf/playable_movie.h"
 #include "viewer/swf/swf_strings.h"
 
-#include "authoring/swf_writer.h"
+#include "swf/movie_writer.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -51,23 +51,23 @@ std::string str(const QByteArray& b)
 // a frame script tracing `traced`. Strings are stored as given.
 QByteArray flash5Movie(const QByteArray& font, const QByteArray& text, const QByteArray& traced)
 {
-    authoring::SwfWriter swf(5, 400, 200, 12.0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont(str(font));
+    swf::MovieWriter writer(5, 400, 200, 12.0);
+    writer.setBackgroundColor(0xFFFFFF);
+    swf::EditText field;
+    field.fontId = writer.defineDeviceFont(str(font));
     field.bounds = {0, 6000, 0, 600};
     field.initialText = str(text);
-    swf.placeObject(1, swf.defineEditText(field));
-    authoring::ActionBuilder frame;
+    writer.placeObject(1, writer.defineEditText(field));
+    swf::ActionBuilder frame;
     frame.push(str(traced)).trace();
-    swf.doAction(frame);
-    swf.showFrame();
-    return bytes(swf.finish(false));
+    writer.doAction(frame);
+    writer.showFrame();
+    return bytes(writer.finish(false));
 }
 
 QList<QByteArray> stringsOf(const QByteArray& movie)
 {
-    const viewer::SwfFile file = viewer::readSwfFile(movie);
+    const swf::Movie file = swf::readMovie(movie);
     QList<QByteArray> out;
     EXPECT_TRUE(viewer::visitStrings(file.tags, file.version, [&](QByteArrayView s) { out << s.toByteArray(); }));
     return out;
@@ -99,7 +99,7 @@ TEST(LegacyText, ChineseMoviesBecomeFlash6AndOthersStayByteForByte)
     for (const MovieCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray movie = flash5Movie(c.font, c.text, c.traced);
-        EXPECT_EQ(viewer::classifyLegacyText(viewer::readSwfFile(movie)), c.expected);
+        EXPECT_EQ(viewer::classifyLegacyText(swf::readMovie(movie)), c.expected);
         const viewer::PlayableMovie playable = viewer::playableMovie(movie);
         EXPECT_EQ(playable.legacyText, c.expected);
         if (c.expected != viewer::LegacyText::Chinese) {
@@ -117,10 +117,10 @@ TEST(LegacyText, ChineseMoviesBecomeFlash6AndOthersStayByteForByte)
     }
 
     // Flash 6 and later store UTF-8: never looked at.
-    authoring::SwfWriter swf(6, 100, 100, 12.0);
-    swf.doAction(authoring::ActionBuilder().push(str(gbk("人民币"))).trace());
-    swf.showFrame();
-    const QByteArray flash6 = bytes(swf.finish(false));
+    swf::MovieWriter writer(6, 100, 100, 12.0);
+    writer.doAction(swf::ActionBuilder().push(str(gbk("人民币"))).trace());
+    writer.showFrame();
+    const QByteArray flash6 = bytes(writer.finish(false));
     EXPECT_EQ(viewer::playableMovie(flash6).bytes, flash6);
 }
 
@@ -148,21 +148,21 @@ TEST(LegacyText, TheRuleOnStrings)
 QByteArray u16(quint16 v)
 {
     QByteArray b;
-    viewer::putU16(b, v);
+    platform::appendLe16(b, v);
     return b;
 }
 
 QByteArray u32(quint32 v)
 {
     QByteArray b;
-    viewer::putU32(b, v);
+    platform::appendLe32(b, v);
     return b;
 }
 
 // Layouts that differ between Flash 5 and 6: clip-event flags, font codes.
 TEST(LegacyText, RewriteUsesTheLayoutOfFlash6)
 {
-    const QByteArray script = bytes(authoring::ActionBuilder().push(str(gbk("人民币"))).trace().bytes());
+    const QByteArray script = bytes(swf::ActionBuilder().push(str(gbk("人民币"))).trace().bytes());
     // PlaceObject2 with an enterFrame clip action: 16-bit event flags.
     const QByteArray place = QByteArray(1, char(0x80 | 0x02)) + u16(1) + u16(1) + u16(0) + u16(0x0002)
                              + u16(0x0002) + u32(quint32(script.size())) + script + u16(0);
@@ -173,11 +173,11 @@ TEST(LegacyText, RewriteUsesTheLayoutOfFlash6)
     // DefineFontInfo with one-byte codes.
     const QByteArray info = u16(2) + QByteArray(1, char(name.size())) + name + QByteArray(1, 0) + QByteArray("AB");
 
-    viewer::SwfFile movie = viewer::readSwfFile(flash5Movie("_sans", gbk("人民币"), "x"));
+    swf::Movie movie = swf::readMovie(flash5Movie("_sans", gbk("人民币"), "x"));
     movie.tags.insert(0, {48, font2});
     movie.tags.insert(1, {13, info});
     movie.tags.append({26, place});
-    const std::optional<viewer::SwfFile> converted = viewer::chineseMovieAsFlash6(movie);
+    const std::optional<swf::Movie> converted = viewer::chineseMovieAsFlash6(movie);
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->version, 6);
 

@@ -1,8 +1,8 @@
 #include "viewer/swf/level_zero_host.h"
 #include "viewer/swf/swf_info.h"
 
-#include "authoring/swf_writer.h"
 #include "platform/error.h"
+#include "swf/movie_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,14 @@ class SwfInfoTest : public ::testing::TestWithParam<MovieCase> {};
 TEST_P(SwfInfoTest, ReadsStageBackgroundAndScriptGeneration)
 {
     const MovieCase& c = GetParam();
-    authoring::SwfWriter swf(c.version, 640, 480, 24.0);
+    swf::MovieWriter writer(c.version, 640, 480, 24.0);
     if (c.attributes != ~0u)
-        swf.fileAttributes(c.attributes);
-    swf.setBackgroundColor(0x336699);
-    swf.setBackgroundColor(0x000000); // only the first one counts
-    swf.showFrame();
-    swf.showFrame();
-    const viewer::SwfInfo info = viewer::readSwfInfo(bytes(swf.finish(c.compress)));
+        writer.fileAttributes(c.attributes);
+    writer.setBackgroundColor(0x336699);
+    writer.setBackgroundColor(0x000000); // only the first one counts
+    writer.showFrame();
+    writer.showFrame();
+    const viewer::SwfInfo info = viewer::readSwfInfo(bytes(writer.finish(c.compress)));
     EXPECT_EQ(info.version, c.version);
     EXPECT_EQ(info.compressed, c.compress);
     EXPECT_EQ(info.width, 640);
@@ -54,17 +54,17 @@ INSTANTIATE_TEST_SUITE_P(Movies, SwfInfoTest,
 
 TEST(SwfInfo, CollectsTheCharactersOfTextFieldsAndScripts)
 {
-    authoring::SwfWriter swf(8, 550, 400, 12.0);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont("宋体");
+    swf::MovieWriter writer(8, 550, 400, 12.0);
+    swf::EditText field;
+    field.fontId = writer.defineDeviceFont("宋体");
     field.bounds = {0, 4000, 0, 400};
     field.initialText = "解说";
-    swf.placeObject(1, swf.defineEditText(field));
-    authoring::ActionBuilder script;
+    writer.placeObject(1, writer.defineEditText(field));
+    swf::ActionBuilder script;
     script.assign("status", "开关");
-    swf.doAction(script);
-    swf.showFrame();
-    const QByteArray movie = bytes(swf.finish(true));
+    writer.doAction(script);
+    writer.showFrame();
+    const QByteArray movie = bytes(writer.finish(true));
 
     const viewer::SwfInfo info = viewer::readSwfInfo(movie);
     for (char32_t c : {U'解', U'说', U'开', U'关', U's', U't'})
@@ -101,7 +101,7 @@ TEST(LevelZeroHost, TakesTheStageButNotTheBackgroundOfItsMovie)
     movie.frameRate = 15.5;
     movie.backgroundRgb = 0xFFEEDD;
     const QByteArray host = viewer::levelZeroHost(movie, QStringLiteral("zandrel://viewer/movie/7.swf"));
-    const viewer::SwfFile file = viewer::readSwfFile(host);
+    const swf::Movie file = swf::readMovie(host);
     EXPECT_TRUE(file.bodyRead);
     EXPECT_EQ(file.version, 8);
     const viewer::SwfInfo info = viewer::readSwfInfo(file);
@@ -109,7 +109,7 @@ TEST(LevelZeroHost, TakesTheStageButNotTheBackgroundOfItsMovie)
     EXPECT_EQ(info.height, 600);
     EXPECT_FALSE(info.actionScript3);
     // The first colour set wins in the player: the movie's must be first.
-    for (const viewer::SwfTag& tag : file.tags)
+    for (const swf::Tag& tag : file.tags)
         EXPECT_NE(tag.code, 9);
     EXPECT_TRUE(host.contains("zandrel://viewer/movie/7.swf"));
     EXPECT_TRUE(host.contains("setVar"));

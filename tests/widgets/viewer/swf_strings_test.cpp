@@ -1,6 +1,8 @@
 #include "viewer/swf/swf_strings.h"
 
-#include "authoring/swf_writer.h"
+#include "platform/little_endian.h"
+#include "swf/field_reader.h"
+#include "swf/movie_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ std::vector<Action> decode(const QByteArray& script)
         QByteArray payload;
     };
     std::vector<Raw> raw;
-    viewer::SwfReader r(script);
+    swf::FieldReader r(script);
     while (!r.atEnd()) {
         Raw a{r.pos(), 0, r.u8(), {}};
         if (a.code >= 0x80)
@@ -53,7 +55,7 @@ std::vector<Action> decode(const QByteArray& script)
     for (const Raw& a : raw) {
         Action d;
         d.code = a.code;
-        viewer::SwfReader p(a.payload);
+        swf::FieldReader p(a.payload);
         switch (a.code) {
         case 0x96: // Push
             while (!p.atEnd()) {
@@ -99,7 +101,7 @@ std::vector<Action> decode(const QByteArray& script)
     return out;
 }
 
-authoring::ActionBuilder& rawAction(authoring::ActionBuilder& b, quint8 code, const QByteArray& payload)
+swf::ActionBuilder& rawAction(swf::ActionBuilder& b, quint8 code, const QByteArray& payload)
 {
     return b.op(code, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.constData()),
                                                size_t(payload.size())));
@@ -108,7 +110,7 @@ authoring::ActionBuilder& rawAction(authoring::ActionBuilder& b, quint8 code, co
 QByteArray u16(quint16 v)
 {
     QByteArray b;
-    viewer::putU16(b, v);
+    platform::appendLe16(b, v);
     return b;
 }
 
@@ -117,7 +119,7 @@ std::vector<std::pair<const char*, QByteArray>> scripts()
 {
     std::vector<std::pair<const char*, QByteArray>> out;
     {
-        authoring::ActionBuilder b;
+        swf::ActionBuilder b;
         const auto top = b.newLabel(), skip = b.newLabel();
         b.bind(top).push("i").getVariable().push("stop").stringEquals().ifTrue(skip);
         b.push("trace me").trace().push("i").push("stop").setVariable().jump(top);
@@ -125,29 +127,29 @@ std::vector<std::pair<const char*, QByteArray>> scripts()
         out.emplace_back("loop", bytes(b.bytes()));
     }
     {
-        authoring::ActionBuilder body;
+        swf::ActionBuilder body;
         const auto out1 = body.newLabel();
         body.push("a").getVariable().push("").stringEquals().ifTrue(out1);
         body.push("inner").trace();
         body.bind(out1).push("done").op(0x3E);
-        authoring::ActionBuilder b;
+        swf::ActionBuilder b;
         b.function("named", {"a", "b"}, body).push("after function").trace();
         b.function("", {}, body).pop();
         out.emplace_back("functions", bytes(b.bytes()));
     }
     {
-        authoring::ActionBuilder b;
+        swf::ActionBuilder b;
         QByteArray pool = u16(2) + QByteArray("first\0second\0", 13);
         rawAction(b, 0x88, pool);
         rawAction(b, 0x96, QByteArray("\x08\x01", 2)).trace(); // push pool[1]
         b.push("obj").getVariable();
-        authoring::ActionBuilder inside;
+        swf::ActionBuilder inside;
         inside.push("within").trace();
         const QByteArray insideBytes = bytes(inside.bytes()).chopped(1);
         rawAction(b, 0x94, u16(quint16(insideBytes.size())));
         QByteArray code = bytes(b.bytes()).chopped(1) + insideBytes;
         // try { trace("t") } catch (e) { trace("c") } finally { trace("f") }
-        authoring::ActionBuilder t, c, f;
+        swf::ActionBuilder t, c, f;
         t.push("t").trace();
         c.push("c").trace();
         f.push("f").trace();
@@ -186,7 +188,7 @@ TEST(SwfStrings, LongerStringsKeepEveryBranchAndBlockOnItsAction)
 
 TEST(SwfStrings, RefusesABranchIntoTheMiddleOfAnAction)
 {
-    authoring::ActionBuilder b;
+    swf::ActionBuilder b;
     rawAction(b, 0x99, u16(2)); // lands inside the push below
     b.push("x").trace();
     viewer::SwfStringEdit edit;
@@ -198,30 +200,30 @@ TEST(SwfStrings, RefusesABranchIntoTheMiddleOfAnAction)
 // Every place a movie keeps strings is found, sprites and buttons included.
 TEST(SwfStrings, FindsTheStringsOfEveryTag)
 {
-    authoring::SwfWriter swf(6, 400, 300, 12.0);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont("font name");
+    swf::MovieWriter writer(6, 400, 300, 12.0);
+    swf::EditText field;
+    field.fontId = writer.defineDeviceFont("font name");
     field.variable = "bound variable";
     field.initialText = "initial text";
-    swf.placeObject(1, swf.defineEditText(field), {}, "instance name");
-    authoring::ActionBuilder frame;
+    writer.placeObject(1, writer.defineEditText(field), {}, "instance name");
+    swf::ActionBuilder frame;
     frame.push("frame script").trace();
-    swf.doAction(frame);
-    swf.tag(43, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("frame label"), 12));
+    writer.doAction(frame);
+    writer.tag(43, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("frame label"), 12));
 
     // A sprite with a script, and a button (DefineButton2) with one.
     QByteArray sprite = u16(90) + u16(1);
-    viewer::appendTag(sprite, {12, bytes(authoring::ActionBuilder().push("sprite script").trace().bytes())});
-    viewer::appendTag(sprite, {1, {}});
+    swf::appendTag(sprite, {12, bytes(swf::ActionBuilder().push("sprite script").trace().bytes())});
+    swf::appendTag(sprite, {1, {}});
     sprite += u16(0);
-    swf.tag(39, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sprite.constData()), size_t(sprite.size())));
+    writer.tag(39, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sprite.constData()), size_t(sprite.size())));
     QByteArray button = u16(91) + QByteArray(1, '\0') + u16(3) + QByteArray(1, '\0'); // no records
     button += u16(0) + u16(0x0008); // last condition: on release
-    button += bytes(authoring::ActionBuilder().push("button script").trace().bytes());
-    swf.tag(34, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(button.constData()), size_t(button.size())));
-    swf.showFrame();
+    button += bytes(swf::ActionBuilder().push("button script").trace().bytes());
+    writer.tag(34, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(button.constData()), size_t(button.size())));
+    writer.showFrame();
 
-    const viewer::SwfFile file = viewer::readSwfFile(bytes(swf.finish(true)));
+    const swf::Movie file = swf::readMovie(bytes(writer.finish(true)));
     QList<QByteArray> found;
     ASSERT_TRUE(viewer::visitStrings(file.tags, file.version, [&](QByteArrayView s) { found << s.toByteArray(); }));
     for (const char* s : {"font name", "bound variable", "initial text", "instance name", "frame script",
@@ -229,25 +231,25 @@ TEST(SwfStrings, FindsTheStringsOfEveryTag)
         EXPECT_TRUE(found.contains(QByteArray(s))) << s;
 }
 
-TEST(SwfFile, WritesBackWhatItRead)
+TEST(SwfMovie, WritesBackWhatItRead)
 {
     auto make = [](bool compress) {
-        authoring::SwfWriter swf(8, 640, 480, 24.0);
-        swf.fileAttributes(0);
-        swf.setBackgroundColor(0x336699);
-        authoring::ActionBuilder frame;
+        swf::MovieWriter writer(8, 640, 480, 24.0);
+        writer.fileAttributes(0);
+        writer.setBackgroundColor(0x336699);
+        swf::ActionBuilder frame;
         frame.push(std::string(200, 'x')).trace(); // a tag with the long header
-        swf.doAction(frame);
-        swf.showFrame();
-        return bytes(swf.finish(compress));
+        writer.doAction(frame);
+        writer.showFrame();
+        return bytes(writer.finish(compress));
     };
     const QByteArray plain = make(false);
-    const viewer::SwfFile file = viewer::readSwfFile(plain);
+    const swf::Movie file = swf::readMovie(plain);
     EXPECT_TRUE(file.bodyRead);
-    EXPECT_EQ(viewer::writeSwfFile(file, false), plain);
-    const viewer::SwfFile packed = viewer::readSwfFile(make(true));
+    EXPECT_EQ(swf::writeMovie(file, false), plain);
+    const swf::Movie packed = swf::readMovie(make(true));
     EXPECT_EQ(packed.tags, file.tags);
-    EXPECT_EQ(viewer::readSwfFile(viewer::writeSwfFile(packed, true)).tags, file.tags);
+    EXPECT_EQ(swf::readMovie(swf::writeMovie(packed, true)).tags, file.tags);
 }
 
 } // namespace

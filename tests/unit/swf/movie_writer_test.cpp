@@ -2,13 +2,13 @@
 // shape outlines, checked by reading the bytes back.
 #include <gtest/gtest.h>
 
-#include "authoring/swf_writer.h"
 #include "platform/error.h"
+#include "swf/movie_writer.h"
 #include "swf_reader.h"
 
-using namespace authoring;
+using namespace swf;
 
-TEST(SwfWriter, BitFieldsCountTheSignBit)
+TEST(MovieWriter, BitFieldsCountTheSignBit)
 {
     struct Case {
         int32_t value;
@@ -30,18 +30,18 @@ TEST(SwfWriter, BitFieldsCountTheSignBit)
     EXPECT_EQ(r.sbits(n), 8000);
 }
 
-TEST(SwfWriter, MovieHeaderAndTagWalk)
+TEST(MovieWriter, MovieHeaderAndTagWalk)
 {
     for (bool compress : {false, true}) {
-        SwfWriter swf(8, 550, 400, 12.0);
-        swf.fileAttributes(0);
-        swf.setBackgroundColor(0x102030);
+        swf::MovieWriter writer(8, 550, 400, 12.0);
+        writer.fileAttributes(0);
+        writer.setBackgroundColor(0x102030);
         const std::vector<uint8_t> shortBody(62, 7), longBody(63, 7);
-        swf.tag(200, shortBody);
-        swf.tag(201, longBody);
-        swf.showFrame();
-        swf.showFrame();
-        const auto file = swf.finish(compress);
+        writer.tag(200, shortBody);
+        writer.tag(201, longBody);
+        writer.showFrame();
+        writer.showFrame();
+        const auto file = writer.finish(compress);
 
         const swftest::Movie m = swftest::readMovie(file);
         EXPECT_EQ(m.signature, compress ? 'C' : 'F');
@@ -63,15 +63,15 @@ TEST(SwfWriter, MovieHeaderAndTagWalk)
         EXPECT_EQ(m.tags[3].body, longBody);
     }
     // The long header is used from 63 bytes on: UI16 with 0x3F, then UI32.
-    SwfWriter swf(6, 10, 10, 1.0);
-    swf.tag(5, std::vector<uint8_t>(63, 0));
-    const auto file = swf.finish(false);
+    swf::MovieWriter writer(6, 10, 10, 1.0);
+    writer.tag(5, std::vector<uint8_t>(63, 0));
+    const auto file = writer.finish(false);
     const size_t tagStart = file.size() - 2 /*End*/ - 63 - 6;
     EXPECT_EQ(file[tagStart], uint8_t((5 << 6) | 0x3F));
     EXPECT_EQ(file[tagStart + 2], 63);
 }
 
-TEST(SwfWriter, BranchOffsetsCountFromTheEndOfTheBranch)
+TEST(MovieWriter, BranchOffsetsCountFromTheEndOfTheBranch)
 {
     ActionBuilder a;
     const auto skip = a.newLabel();
@@ -89,7 +89,7 @@ TEST(SwfWriter, BranchOffsetsCountFromTheEndOfTheBranch)
     EXPECT_THROW(unbound.bytes(), zandrel::Error);
 }
 
-TEST(SwfWriter, ShapeOutlinesCloseWhereTheyStart)
+TEST(MovieWriter, ShapeOutlinesCloseWhereTheyStart)
 {
     Shape s;
     s.fills.push_back(FillStyle::solid({255, 0, 0, 255}));
@@ -105,9 +105,9 @@ TEST(SwfWriter, ShapeOutlinesCloseWhereTheyStart)
     s.path.lineTo(-60000, 30000); // horizontal, 17 bits
     s.path.closeContour();
 
-    SwfWriter swf(8, 100, 100, 12);
-    swf.placeObject(1, swf.defineShape(s));
-    const auto m = swftest::readMovie(swf.finish(false));
+    swf::MovieWriter writer(8, 100, 100, 12);
+    writer.placeObject(1, writer.defineShape(s));
+    const auto m = swftest::readMovie(writer.finish(false));
     ASSERT_EQ(m.tags[0].code, 32);
     const auto contours = swftest::readShapeContours(m.tags[0]);
     ASSERT_EQ(contours.size(), 3u);
