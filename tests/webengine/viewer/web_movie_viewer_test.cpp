@@ -345,38 +345,38 @@ std::string hostileScript(const char* mark, quint16 port)
 
 // Runs `call` once on its first pass (a call out of the player), then passes
 // on VPlaySound as it changes and, after a few passes, a sign of life.
-std::vector<uint8_t> hostileMovie(const std::function<void(authoring::ActionBuilder&)>& call)
+std::vector<uint8_t> hostileMovie(const std::function<void(swf::ActionBuilder&)>& call)
 {
-    authoring::SwfWriter swf(8, kWidth, kHeight, 24.0);
-    swf.fileAttributes(0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::ActionBuilder a;
+    swf::MovieWriter movie(8, kWidth, kHeight, 24.0);
+    movie.fileAttributes(0);
+    movie.setBackgroundColor(0xFFFFFF);
+    swf::ActionBuilder a;
     const auto started = a.newLabel(), unchanged = a.newLabel(), quiet = a.newLabel();
     a.pushVariable("started").push("yes").stringEquals().ifTrue(started);
     a.assign("started", "yes");
-    a.assign("passes", [](authoring::ActionBuilder& b) { b.push(0); });
+    a.assign("passes", [](swf::ActionBuilder& b) { b.push(0); });
     call(a);
     a.push("called").trace();
     a.bind(started);
     a.pushVariable("VPlaySound").pushVariable("seen").stringEquals().ifTrue(unchanged);
-    a.assign("seen", [](authoring::ActionBuilder& b) { b.pushVariable("VPlaySound"); });
+    a.assign("seen", [](swf::ActionBuilder& b) { b.pushVariable("VPlaySound"); });
     a.push("VPlaySound=").pushVariable("VPlaySound").stringAdd().trace();
     a.bind(unchanged);
-    a.assign("passes", [](authoring::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
+    a.assign("passes", [](swf::ActionBuilder& b) { b.pushVariable("passes").push(1).op(0x0A); }); // Add
     a.pushVariable("passes").push(12).op(0x0E).logicalNot().ifTrue(quiet); // Equals
     a.push("still playing").trace();
     a.bind(quiet);
-    swf.doAction(a);
-    swf.showFrame();
-    authoring::ActionBuilder loop;
+    movie.doAction(a);
+    movie.showFrame();
+    swf::ActionBuilder loop;
     loop.gotoFrame(0).play();
-    swf.doAction(loop);
-    swf.showFrame();
-    return swf.finish(false);
+    movie.doAction(loop);
+    movie.showFrame();
+    return movie.finish(false);
 }
 
 // getURL(url, target): the GetURL action, its two strings in the record.
-void getUrl(authoring::ActionBuilder& a, const std::string& url, const std::string& target)
+void getUrl(swf::ActionBuilder& a, const std::string& url, const std::string& target)
 {
     std::vector<uint8_t> payload(url.begin(), url.end());
     payload.push_back(0);
@@ -386,7 +386,7 @@ void getUrl(authoring::ActionBuilder& a, const std::string& url, const std::stri
 }
 
 // flash.external.ExternalInterface.call(name, argument)
-void externalCall(authoring::ActionBuilder& a, const std::string& name, const std::string& argument)
+void externalCall(swf::ActionBuilder& a, const std::string& name, const std::string& argument)
 {
     a.push(argument).push(name).push(2);
     a.pushVariable("flash").push("external").getMember().push("ExternalInterface").getMember();
@@ -423,30 +423,30 @@ TEST_F(WebMovieViewerTest, RefusesEveryCallAMovieMakesOutOfThePlayer)
     struct Case {
         const char* name;
         const char* refusal; // what the page's warning names
-        std::function<void(authoring::ActionBuilder&)> call;
+        std::function<void(swf::ActionBuilder&)> call;
     };
     const QList<Case> cases = {
         // The player hands this one to location.assign, which no script
         // can replace: the page's policy refuses it.
         {"getURL javascript:", "script: javascript:",
-         [&](authoring::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("getURL", port), ""); }},
+         [&](swf::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("getURL", port), ""); }},
         {"getURL javascript: _self", "request to open a page",
-         [&](authoring::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("self", port), "_self"); }},
+         [&](swf::ActionBuilder& a) { getUrl(a, "javascript:" + hostileScript("self", port), "_self"); }},
         {"getURL javascript: POST", "request to open a page",
-         [&](authoring::ActionBuilder& a) {
+         [&](swf::ActionBuilder& a) {
              a.push("javascript:" + hostileScript("post", port)).push("_self");
              const uint8_t post[] = {0x80};
              a.op(0x9A, post); // GetURL2, variables sent by POST
          }},
 
         {"ExternalInterface.call eval", "ExternalInterface.call",
-         [&](authoring::ActionBuilder& a) { externalCall(a, "eval", hostileScript("eval", port)); }},
+         [&](swf::ActionBuilder& a) { externalCall(a, "eval", hostileScript("eval", port)); }},
         {"ExternalInterface.call expression", "ExternalInterface.call",
-         [&](authoring::ActionBuilder& a) {
+         [&](swf::ActionBuilder& a) {
              externalCall(a, "function(){" + hostileScript("expression", port) + "}", "");
          }},
         {"fscommand", "fscommand",
-         [&](authoring::ActionBuilder& a) { getUrl(a, "FSCommand:" + hostileScript("fscommand", port), "x"); }},
+         [&](swf::ActionBuilder& a) { getUrl(a, "FSCommand:" + hostileScript("fscommand", port), "x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
