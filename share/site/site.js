@@ -102,7 +102,7 @@
       else if (c === "_")
         pattern += "[\\s\\S]";
       else
-        pattern += c.replace(/[\\^$.*+?()[\]{}|\/-]/g, "\\$&");
+        pattern += c.replace(/[\\^$.*+?()[\]{}|\/]/g, "\\$&");
     }
     const re = new RegExp(pattern, "u");
     return (text, missing) => !missing && re.test(asciiLower(text));

@@ -8,11 +8,17 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "authoring/installation_builder.h"
 #include "cli/cli.h"
@@ -53,13 +59,30 @@ fs::path locateRuffle()
                          " or set ZANDREL_RUFFLE_DIR");
 }
 
+// A new file of the site (in the folder only this run writes).
 void writeFile(const fs::path& path, const char* data, std::size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data, std::streamsize(size));
-    out.close();
-    if (!out)
-        throw zandrel::Error("cannot write " + path.string());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    int error = errno;
+    while (ok && size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ok = false;
+            error = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        throw zandrel::Error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 void writeFile(const fs::path& path, const QByteArray& data)
@@ -258,7 +281,7 @@ int run(const cli::Invocation& inv)
     fs::create_directories(root / "movies");
 
     cli::SiteMovieMaker maker;
-    std::map<std::set<char32_t>, std::string> fonts; // characters -> file
+    std::map<std::u32string, std::string> fonts; // characters beyond printable ASCII -> file
     std::map<std::int32_t, MovieResult> movies;
     std::vector<std::string> failures;
     cli::ProgressBar progress(jobs.size(), totalBytes);
@@ -294,14 +317,20 @@ int run(const cli::Invocation& inv)
                     result.height = movie.height;
                     result.background = movie.backgroundRgb;
                     if (!movie.deviceText.empty()) {
-                        auto font = fonts.find(movie.deviceText);
+                        // Every font movie has printable ASCII: movies whose
+                        // other characters are alike share one.
+                        std::u32string key;
+                        for (char32_t c : movie.deviceText)
+                            if (c < 0x20 || c >= 0x7F)
+                                key += c;
+                        auto font = fonts.find(key);
                         if (font == fonts.end()) {
                             std::string name;
                             if (const std::optional<QByteArray> data = maker.deviceFont(movie.deviceText)) {
                                 name = "movies/font-" + std::to_string(fonts.size() + 1) + ".swf";
                                 writeFile(root / name, *data);
                             }
-                            font = fonts.emplace(movie.deviceText, name).first;
+                            font = fonts.emplace(std::move(key), name).first;
                         }
                         result.font = font->second;
                     }
