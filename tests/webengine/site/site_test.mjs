@@ -101,7 +101,9 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: findChromium(),
     headless: true,
-    args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=no-user-gesture-required"],
+    // As root (CI), Chromium runs only without its sandbox; containers often
+    // have a small /dev/shm.
+    args: ["--no-sandbox", "--disable-dev-shm-usage", "--mute-audio", "--autoplay-policy=no-user-gesture-required"],
   });
 });
 
