@@ -1,14 +1,12 @@
 // export: every entry's movie as OUTDIR/REFNO.swf.
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/media_location.h"
+#include "cli/progress_bar.h"
 #include "data/database.h"
 #include "media/media_item.h"
 #include "platform/error.h"
@@ -18,51 +16,6 @@ namespace {
 struct Job {
     std::int32_t refNo;
     const zandrel::MediaLocationRow* location; // nullptr: the catalogue has none
-};
-
-std::string megabytes(std::int64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1024.0 * 1024.0));
-    return text;
-}
-
-// One line on the terminal, redrawn in place.
-class ProgressBar {
-public:
-    ProgressBar(std::size_t items, std::int64_t bytes)
-        : enabled_(::isatty(STDERR_FILENO))
-        , items_(items)
-        , bytes_(bytes)
-    {
-    }
-    void update(std::size_t items, std::int64_t bytes, bool force = false)
-    {
-        if (!enabled_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        constexpr int Width = 30;
-        const double part = bytes_ > 0 ? double(bytes) / double(bytes_) : (items_ ? double(items) / double(items_) : 1);
-        const int filled = static_cast<int>(part * Width + 0.5);
-        std::string bar = "\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(Width - filled), '-')
-            + "] " + std::to_string(items) + "/" + std::to_string(items_) + " movies, " + megabytes(bytes) + " of "
-            + megabytes(bytes_) + "  ";
-        std::cerr << bar << std::flush;
-    }
-    void done()
-    {
-        if (enabled_)
-            std::cerr << '\n';
-    }
-
-private:
-    bool enabled_;
-    std::size_t items_;
-    std::int64_t bytes_;
-    std::chrono::steady_clock::time_point last_{};
 };
 
 int run(const cli::Invocation& inv)
@@ -110,7 +63,7 @@ int run(const cli::Invocation& inv)
 
     // OUTDIR may be Data itself, or hold links to containers: none is ever written over.
     const zandrel::media::FileSet containers = cli::catalogueContainers(locations);
-    ProgressBar progress(jobs.size(), totalBytes);
+    cli::ProgressBar progress(jobs.size(), totalBytes);
     std::size_t done = 0, exported = 0;
     std::int64_t bytes = 0;
     progress.update(0, 0, true);
@@ -144,7 +97,7 @@ int run(const cli::Invocation& inv)
     progress.update(done, bytes, true);
     progress.done();
 
-    std::cout << "Exported " << exported << " of " << jobs.size() << " movies (" << megabytes(bytes) << ") to "
+    std::cout << "Exported " << exported << " of " << jobs.size() << " movies (" << cli::megabytes(bytes) << ") to "
               << outDir.string() << ".\n";
     if (!failures.empty()) {
         std::cerr << failures.size() << (failures.size() == 1 ? " item" : " items") << " failed:\n";

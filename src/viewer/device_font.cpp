@@ -8,7 +8,9 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace viewer {
 
@@ -226,6 +228,23 @@ std::optional<FontFace> installedLatinFace(const QStringList& searchPaths)
             return FontFace{path, 0};
     }
     return std::nullopt;
+}
+
+bool playerFontHas(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x0000, 0x024F}, {0x02B0, 0x02FF}, {0x0370, 0x04FF}, {0x2000, 0x22FF},
+    };
+    for (const auto& [from, to] : ranges) {
+        if (c >= from && c <= to)
+            return true;
+    }
+    return false;
+}
+
+bool needsDeviceFont(const std::set<char32_t>& characters)
+{
+    return std::any_of(characters.begin(), characters.end(), [](char32_t c) { return !playerFontHas(c); });
 }
 
 DeviceFont::DeviceFont(const FontFace& cjk, const std::optional<FontFace>& latin)

@@ -32,6 +32,14 @@ QList<FontFace> installedCjkFaces(const QStringList& searchPaths = {});
 // Noto Sans Regular, when installed.
 std::optional<FontFace> installedLatinFace(const QStringList& searchPaths = {});
 
+// Whether the player's own font (Noto Sans: Latin, Greek, Cyrillic, common
+// punctuation and symbols) has the character.
+bool playerFontHas(char32_t c);
+
+// Whether text of these characters needs a device font from us: some
+// character is beyond the player's own font.
+bool needsDeviceFont(const std::set<char32_t>& characters);
+
 class DeviceFont {
 public:
     // The name the font movie registers its font under.

@@ -189,24 +189,6 @@ QWidget* WebMovieViewer::widget()
     return m_view;
 }
 
-namespace {
-
-// Whether the player's own font (Noto Sans: Latin, Greek, Cyrillic, common
-// punctuation and symbols) has the character.
-bool playerFontHas(char32_t c)
-{
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
-        {0x0000, 0x024F}, {0x02B0, 0x02FF}, {0x0370, 0x04FF}, {0x2000, 0x22FF},
-    };
-    for (const auto& [from, to] : ranges) {
-        if (c >= from && c <= to)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void WebMovieViewer::setMovie(const QString& path)
 {
     QFile file(path);
@@ -295,9 +277,7 @@ bool WebMovieViewer::event(QEvent* event)
 std::optional<QByteArray> WebMovieViewer::deviceFont(const SwfInfo& info)
 {
     // Text the player's own font covers needs nothing from us.
-    const bool needed = std::any_of(info.textCharacters.begin(), info.textCharacters.end(),
-                                    [](char32_t c) { return !playerFontHas(c); });
-    if (!needed)
+    if (!needsDeviceFont(info.textCharacters))
         return std::nullopt;
     if (!m_fontTried) {
         m_fontTried = true;
