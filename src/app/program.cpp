@@ -5,8 +5,7 @@
 #include "app/error_guard.h"
 #include "app/main_window.h"
 #include "app/translations.h"
-#include "data/catalog_model.h"
-#include "data/catalog_queries.h"
+#include "data/catalog_service.h"
 #include "data/database.h"
 #include "platform/music_program.h"
 #include "platform/paths.h"
@@ -85,12 +84,6 @@ QString versionText()
 
 // ---------------------------------------------------------------- program
 
-// The data module is one instance for the whole run (every catalogue query
-// uses it); Program only says when it is created.
-struct Program::DataModule {
-    TdmeDatabase& database = dmeDatabase;
-};
-
 namespace {
 
 // Stands in for a player that could not start: the window still opens and
@@ -137,15 +130,17 @@ void Program::start(const std::optional<std::string>& installDir)
 {
     // The data module: paths first, then the catalogue. An error here is
     // shown once; the window still opens, with an empty catalogue.
-    m_data = std::make_unique<DataModule>();
-    runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(installDir); });
+    dmeDatabase = std::make_unique<TdmeDatabase>();
+    m_catalog = std::make_unique<DataModuleCatalog>(*dmeDatabase);
+    runGuarded(m_dialogs, nullptr, [&] { dmeDatabase->DataModuleCreate(installDir); });
+    InstallationPaths paths = dmeDatabase->paths();
 
     // Movies go into a folder of this run's own; without one they go where
     // the system keeps temporary files, and extraction fails if it must.
     try {
         m_runFolder = RunFolder::create(QDir::tempPath().toStdString(),
                                         qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString());
-        TempDir = m_runFolder.path();
+        paths.TempDir = m_runFolder.path();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel: %s\n", e.what());
     }
@@ -156,11 +151,8 @@ void Program::start(const std::optional<std::string>& installDir)
     services.musicProgram = !m_musicProgram.isEmpty()
         ? m_musicProgram
         : QString::fromStdString(FindOwnMusicProgram(QCoreApplication::applicationDirPath().toStdString()));
-    services.lookupMedia = &LookupMediaLocation;
-    services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
-    services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
-        FillSearchList(list, keyword);
-    };
+    services.catalog = m_catalog.get();
+    services.paths = std::move(paths);
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
         services.viewer = std::make_unique<BlankMovieViewer>();
@@ -173,7 +165,8 @@ void Program::shutdown()
         m_window->FormDestroy();
         m_window.reset();
     }
-    m_data.reset();
+    m_catalog.reset();
+    dmeDatabase.reset();
     m_runFolder.remove();
 }
 

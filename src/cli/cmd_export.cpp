@@ -74,9 +74,10 @@ int run(const cli::Invocation& inv)
         throw cli::UsageError("too many arguments");
     const std::filesystem::path outDir = args.front();
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
-    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations();
-    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences();
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
+    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations(database.query());
+    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences(database.query());
 
     // The first row of a reference number is the one the viewer plays.
     std::map<std::int32_t, const zandrel::MediaLocationRow*> firstRow;
@@ -109,7 +110,7 @@ int run(const cli::Invocation& inv)
                              + (ec ? ": " + ec.message() : std::string()));
 
     // OUTDIR may be Data itself, or hold links to containers: none is ever written over.
-    const zandrel::media::FileSet containers = cli::catalogueContainers(locations);
+    const zandrel::media::FileSet containers = cli::catalogueContainers(locations, database.paths());
     ProgressBar progress(jobs.size(), totalBytes);
     std::size_t done = 0, exported = 0;
     std::int64_t bytes = 0;
@@ -123,7 +124,11 @@ int run(const cli::Invocation& inv)
         } else {
             serial = job.location->SerialNo;
             zandrel::media::MediaSource source;
-            problem = cli::openMediaLocation(*job.location, source);
+            try {
+                cli::openMediaLocation(*job.location, database.paths(), source);
+            } catch (const zandrel::Error& e) {
+                problem = e.what();
+            }
             if (problem.empty()) {
                 const std::int64_t length = source.length();
                 const auto status
