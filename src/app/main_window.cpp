@@ -12,6 +12,7 @@
 #include "app/main_window_parts.h"
 #include "data/catalog_service.h"
 #include "platform/error.h"
+#include "platform/shared_names.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -527,7 +528,7 @@ void TfrmMain::PlayMedia(const QString& moviePath, const QString& caption)
         std::fprintf(stderr, "zandrel: %s cannot be shown: %s\n", caption.toLocal8Bit().constData(), e.what());
         showEmptyStage();
     }
-    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(NarrationMode));
+    m_viewer->setVariable(QString::fromLatin1(NarrationVariable), QString::number(NarrationMode));
     setWindowTitle(applicationTitle() + QStringLiteral(" - ") + caption);
 }
 

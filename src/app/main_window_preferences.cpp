@@ -8,6 +8,7 @@
 #include "app/background_music.h"
 #include "app/dialogs.h"
 #include "data/preferences_file.h"
+#include "platform/shared_names.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -45,7 +46,7 @@ void TfrmMain::SavePreferences()
 void TfrmMain::SetNarrationMode(int mode)
 {
     NarrationMode = mode;
-    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(mode));
+    m_viewer->setVariable(QString::fromLatin1(NarrationVariable), QString::number(mode));
 }
 
 void TfrmMain::SetBackgroundMusic(int value)

@@ -7,8 +7,9 @@
 #include "app/translations.h"
 #include "data/catalog_service.h"
 #include "data/database.h"
+#include "platform/error.h"
+#include "platform/install_dir_option.h"
 #include "platform/music_program.h"
-#include "platform/paths.h"
 #include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
@@ -35,27 +36,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     if (!args.empty())
         result.forwarded.push_back(args.front());
     for (size_t i = 1; i < args.size(); ++i) {
+        try {
+            if (TakeInstallDirOption(args, i, result.installDir))
+                continue;
+        } catch (const Error& e) {
+            result.action = CommandLine::Action::UsageError;
+            result.error = QString::fromStdString(e.what());
+            return result;
+        }
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             result.action = CommandLine::Action::Help;
         } else if (arg == "--version") {
             if (result.action == CommandLine::Action::Run)
                 result.action = CommandLine::Action::Version;
-        } else if (arg == "--install-dir") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                result.action = CommandLine::Action::UsageError;
-                result.error = QStringLiteral("--install-dir needs a directory");
-                return result;
-            }
-            result.installDir = args[++i];
-        } else if (arg.rfind("--install-dir=", 0) == 0) {
-            std::string dir = arg.substr(std::string("--install-dir=").size());
-            if (dir.empty()) {
-                result.action = CommandLine::Action::UsageError;
-                result.error = QStringLiteral("--install-dir needs a directory");
-                return result;
-            }
-            result.installDir = dir;
         } else {
             // Qt's own options (-platform, -style, ...) are left to Qt, which
             // leaves behind whatever it does not know either.

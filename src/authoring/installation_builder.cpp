@@ -7,6 +7,7 @@
 #include "media/media_item.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "platform/shared_names.h"
 #include "platform/text_encoding.h"
 
 #include <QByteArray>
@@ -20,10 +21,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace authoring {
@@ -119,8 +122,8 @@ std::string entryName(const CatalogueItem& e)
     return "entry " + std::to_string(e.id);
 }
 
-// Empty when the file starts like a Flash movie; else what is wrong.
-std::string flashFileProblem(const fs::path& file)
+// Nothing when the file starts like a Flash movie; else what is wrong.
+std::optional<std::string> flashFileProblem(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
@@ -150,7 +153,7 @@ std::string flashFileProblem(const fs::path& file)
         if (uint32_t(qUncompress(z).size()) != body)
             return wrongLength;
     }
-    return {};
+    return std::nullopt;
 }
 
 // ------------------------------------------------------------ tables
@@ -375,8 +378,8 @@ void validateManifest(const Manifest& m)
             if (!filed.insert(p).second)
                 fail(where, "field \"paths\" names path " + std::to_string(p) + " twice");
         }
-        if (const std::string problem = flashFileProblem(e.movie); !problem.empty())
-            fail(where, "field \"movie\": " + problem);
+        if (const std::optional<std::string> problem = flashFileProblem(e.movie))
+            fail(where, "field \"movie\": " + *problem);
         std::error_code ec;
         if (int64_t(fs::file_size(e.movie, ec)) > m.containerSizeLimit)
             fail(where, "field \"movie\": the file is larger than the container size limit");
@@ -463,7 +466,9 @@ void packInstallation(const Manifest& m, const fs::path& outDir)
     writeFile(root / "Settings.ini.def", settings);
 
     if (!m.musicProgram.empty()) {
-        const fs::path music = root / "Data" / "Playsound.exe";
+        std::string name = zandrel::InstallationMusicProgram;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const fs::path music = root / name;
         fs::copy_file(m.musicProgram, music, ec);
         if (ec)
             throw zandrel::Error("cannot copy " + m.musicProgram.string() + " into the installation: " + ec.message());

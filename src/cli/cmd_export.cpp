@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ int run(const cli::Invocation& inv)
     progress.update(0, 0, true);
     for (const Job& job : jobs) {
         const std::string refNo = std::to_string(job.refNo);
-        std::string problem;
+        std::optional<std::string> problem;
         std::string serial;
         if (!job.location) {
             problem = "the catalogue has no media location for it";
@@ -129,7 +130,7 @@ int run(const cli::Invocation& inv)
             } catch (const zandrel::Error& e) {
                 problem = e.what();
             }
-            if (problem.empty()) {
+            if (!problem) {
                 const std::int64_t length = source.length();
                 const auto status
                     = zandrel::media::saveMediaItem(source, (outDir / (refNo + ".swf")).string(), containers);
@@ -141,9 +142,9 @@ int run(const cli::Invocation& inv)
                 }
             }
         }
-        if (!problem.empty())
+        if (problem)
             failures.push_back(zandrel::withVisibleNul("RefNo " + refNo
-                + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": " + problem));
+                + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": " + *problem));
         progress.update(++done, bytes);
     }
     progress.update(done, bytes, true);

@@ -43,16 +43,15 @@ int run(const cli::Invocation& inv)
         }
         located.insert(*row.RefNo);
         zandrel::media::MediaSource source;
-        std::string problem;
+        std::optional<std::string> problem;
         try {
             cli::openMediaLocation(row, database.paths(), source);
+            problem = zandrel::media::movieProblem(source);
         } catch (const zandrel::Error& e) {
             problem = e.what();
         }
-        if (problem.empty())
-            problem = zandrel::media::movieProblem(source);
-        if (!problem.empty())
-            problems.push_back({row.RefNo, row.RefNoText, row.SerialNo, problem});
+        if (problem)
+            problems.push_back({row.RefNo, row.RefNoText, row.SerialNo, *problem});
     }
     for (const auto& entry : entries) {
         if (!entry.RefNo)

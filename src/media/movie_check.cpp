@@ -21,7 +21,7 @@ std::string lengthMismatch(std::uint64_t stated, std::int64_t actual, const char
 }
 
 // Inflates the zlib stream after the 8-byte header and counts its bytes.
-std::string checkCompressed(const MediaSource& source, std::uint32_t stated)
+std::optional<std::string> checkCompressed(const MediaSource& source, std::uint32_t stated)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -56,12 +56,12 @@ std::string checkCompressed(const MediaSource& source, std::uint32_t stated)
             + (message.empty() ? std::string() : " (" + message + ")");
     if (inflated + 8 != stated)
         return lengthMismatch(stated, std::int64_t(inflated + 8), "it inflates to");
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-std::string movieProblem(const MediaSource& source)
+std::optional<std::string> movieProblem(const MediaSource& source)
 {
     std::uint8_t head[17] = {};
     const std::int64_t L = source.length();
@@ -84,7 +84,7 @@ std::string movieProblem(const MediaSource& source)
         return "the item is too short for a Flash movie (" + std::to_string(L) + " bytes)";
     const std::uint32_t stated = le32(head + 4);
     if (fws)
-        return stated == L ? std::string() : lengthMismatch(stated, L, "the item holds");
+        return stated == L ? std::nullopt : std::optional<std::string>(lengthMismatch(stated, L, "the item holds"));
     if (cws)
         return checkCompressed(source, stated);
     if (L < 17)
@@ -93,7 +93,7 @@ std::string movieProblem(const MediaSource& source)
     if (std::uint64_t(compressed) + 17 != std::uint64_t(L))
         return "the movie's header gives " + std::to_string(compressed) + " compressed bytes but the item holds "
             + std::to_string(L - 17);
-    return {};
+    return std::nullopt;
 }
 
 } // namespace zandrel::media
