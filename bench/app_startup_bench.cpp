@@ -14,6 +14,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/shared_names.h"
 #include "bare_ruffle_page.h"
 #include "viewer/swf/level_zero_host.h"
 #include "viewer/web/web_movie_viewer.h"
@@ -196,7 +197,7 @@ int main(int argc, char** argv)
     }
     const qint64 bareUp = bareStart.elapsed();
     QSignalSpy bareTrace(&bare, &testsupport::BareRufflePage::traced);
-    const QVariantMap narration{{QStringLiteral("VPlaySound"), QStringLiteral("0")}};
+    const QVariantMap narration{{QString::fromLatin1(zandrel::NarrationVariable), QStringLiteral("0")}};
     bare.load(movies.first(), narration); // its first movie, not counted
     waitForTrace(bareTrace);
     // While one player is measured the other shows an empty movie, so that

@@ -46,6 +46,7 @@ constexpr const char* Keyword = "dragon";
 struct Installation {
     fs::path dir;
     fs::path copy;
+    zandrel::TdmeDatabase database;
 
     explicit Installation(int entries)
     {
@@ -56,14 +57,19 @@ struct Installation {
         copy = dir / "copy.sqlite";
         sqlite3* file = nullptr;
         sqlite3_open(copy.c_str(), &file);
-        sqlite3_backup* backup = sqlite3_backup_init(file, "main", zandrel::dmeDatabase.ADOConnection1.handle(), "main");
+        sqlite3_backup* backup = sqlite3_backup_init(file, "main", database.connection().handle(), "main");
         sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);
         sqlite3_close(file);
     }
     ~Installation() { fs::remove_all(dir); }
 
-    void use() const { zandrel::dmeDatabase.DataModuleCreate(dir.string()); }
+    // Opens the catalogue anew; returns the query every read runs on.
+    zandrel::CatalogQuery& use()
+    {
+        database.DataModuleCreate(dir.string());
+        return database.query();
+    }
 };
 
 Installation& treeInstallation()
@@ -79,9 +85,9 @@ Installation& searchInstallation()
 }
 
 // The statement the query object ran last, with its parameters written in.
-std::string lastStatement(const std::map<std::string, std::string>& literals)
+std::string lastStatement(const zandrel::CatalogQuery& query, const std::map<std::string, std::string>& literals)
 {
-    std::string sql = zandrel::dmeDatabase.ADOQuery1.sql();
+    std::string sql = query.sql();
     for (const auto& [name, literal] : literals) {
         for (std::size_t at; (at = sql.find(":" + name)) != std::string::npos;)
             sql.replace(at, name.size() + 1, literal);
@@ -117,16 +123,16 @@ Scripts writeScripts(const Installation& installation, const std::string& name,
 const Scripts& treeScripts()
 {
     static const Scripts scripts = writeScripts(treeInstallation(), "tree", [] {
-        treeInstallation().use();
+        zandrel::CatalogQuery& query = treeInstallation().use();
         std::string sql;
         zandrel::KeyCaptionList list;
         for (auto* load : {zandrel::LoadClassLevel1, zandrel::LoadClassLevel2, zandrel::LoadClassLevel3,
                            zandrel::LoadClassLevel4}) {
-            load(list);
-            sql += lastStatement({});
+            load(query, list);
+            sql += lastStatement(query, {});
         }
         zandrel::CatalogNode tree;
-        zandrel::BuildCatalogTree(tree);
+        zandrel::BuildCatalogTree(tree, query);
         std::vector<std::string> keys;
         collectClassKeys(tree, keys);
         for (const std::string& key : keys) {
@@ -134,8 +140,8 @@ const Scripts& treeScripts()
             zandrel::ParseClassKey(key, c[0], c[1], c[2], c[3]);
             zandrel::KeyCaptionList captions;
             zandrel::KeyCaptionList references;
-            zandrel::LoadEntriesForClass(key, captions, references);
-            sql += lastStatement({{"Class1", std::to_string(c[0])}, {"Class2", std::to_string(c[1])},
+            zandrel::LoadEntriesForClass(query, key, captions, references);
+            sql += lastStatement(query, {{"Class1", std::to_string(c[0])}, {"Class2", std::to_string(c[1])},
                                   {"Class3", std::to_string(c[2])}, {"Class4", std::to_string(c[3])}});
         }
         return sql;
@@ -146,11 +152,11 @@ const Scripts& treeScripts()
 const Scripts& searchScripts()
 {
     static const Scripts scripts = writeScripts(searchInstallation(), "search", [] {
-        searchInstallation().use();
+        zandrel::CatalogQuery& query = searchInstallation().use();
         zandrel::KeyCaptionList captions;
         zandrel::KeyCaptionList references;
-        zandrel::SearchEntries(Keyword, captions, references);
-        return lastStatement({{"Keyword", std::string("'") + Keyword + "'"}});
+        zandrel::SearchEntries(query, Keyword, captions, references);
+        return lastStatement(query, {{"Keyword", std::string("'") + Keyword + "'"}});
     });
     return scripts;
 }
@@ -177,11 +183,11 @@ bool runShell(const fs::path& script, double& cpuSeconds)
 
 void BM_TreeModel(benchmark::State& state)
 {
-    treeInstallation().use();
+    zandrel::CatalogQuery& query = treeInstallation().use();
     std::size_t nodes = 0;
     for (auto _ : state) {
         zandrel::CatalogNode tree;
-        zandrel::BuildCatalogTree(tree);
+        zandrel::BuildCatalogTree(tree, query);
         nodes = tree.children.size();
     }
     if (nodes == 0)
@@ -190,11 +196,11 @@ void BM_TreeModel(benchmark::State& state)
 
 void BM_Search(benchmark::State& state)
 {
-    searchInstallation().use();
+    zandrel::CatalogQuery& query = searchInstallation().use();
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<zandrel::SearchItem> list;
-        zandrel::FillSearchList(list, Keyword);
+        zandrel::FillSearchList(list, Keyword, query);
         found = list.size();
     }
     state.counters["found"] = static_cast<double>(found);

@@ -33,12 +33,13 @@ constexpr int TransliteratorEntries = 2000;
 
 struct Installation {
     fs::path dir;
+    zandrel::TdmeDatabase database;
 
     Installation()
     {
         dir = fs::path(QDir::tempPath().toStdString()) / ("zandrel-fuzzy-bench-" + std::to_string(::getpid()));
         bench::writeInstallation(dir, bench::catalogue(Entries));
-        zandrel::dmeDatabase.DataModuleCreate(dir.string());
+        database.DataModuleCreate(dir.string());
     }
     ~Installation() { fs::remove_all(dir); }
 };
@@ -49,12 +50,18 @@ Installation& installation()
     return i;
 }
 
+// The query of the benchmark's catalogue.
+zandrel::CatalogQuery& query()
+{
+    return installation().database.query();
+}
+
 zandrel::SearchKeyIndex& builtKeys()
 {
     static zandrel::SearchKeyIndex keys = [] {
         installation();
         zandrel::SearchKeyIndex k;
-        k.build(zandrel::dmeDatabase.ADOQuery1);
+        k.build(query());
         return k;
     }();
     return keys;
@@ -66,7 +73,7 @@ void BM_BuildKeys(benchmark::State& state)
     std::size_t entries = 0;
     for (auto _ : state) {
         zandrel::SearchKeyIndex keys;
-        keys.build(zandrel::dmeDatabase.ADOQuery1);
+        keys.build(query());
         entries = keys.size();
     }
     state.counters["entries"] = static_cast<double>(entries);
@@ -78,7 +85,7 @@ void BM_ReadEntries(benchmark::State& state)
     installation();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        zandrel::ReadEntryTexts(zandrel::dmeDatabase.ADOQuery1, [&](zandrel::EntryText& entry) {
+        zandrel::ReadEntryTexts(query(), [&](zandrel::EntryText& entry) {
             bytes += entry.caption.size() + entry.keywords.size();
         });
     }
@@ -91,7 +98,7 @@ void BM_DocumentedSearch(benchmark::State& state, const char* keyword)
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<zandrel::SearchItem> list;
-        zandrel::FillSearchList(list, keyword);
+        zandrel::FillSearchList(list, keyword, query());
         found = list.size();
     }
     state.counters["found"] = static_cast<double>(found);
@@ -103,7 +110,7 @@ void BM_FuzzySearch(benchmark::State& state, const char* keyword)
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<zandrel::SearchItem> list;
-        zandrel::FillFuzzySearchList(list, keyword, zandrel::dmeDatabase.ADOQuery1, keys);
+        zandrel::FillFuzzySearchList(list, keyword, query(), keys);
         found = list.size();
     }
     state.counters["found"] = static_cast<double>(found);
@@ -116,7 +123,7 @@ const std::vector<std::string>& sampleTexts()
         installation();
         std::vector<std::string> out;
         int n = 0;
-        zandrel::ReadEntryTexts(zandrel::dmeDatabase.ADOQuery1, [&](zandrel::EntryText& entry) {
+        zandrel::ReadEntryTexts(query(), [&](zandrel::EntryText& entry) {
             if (n++ < TransliteratorEntries) {
                 out.push_back(entry.caption);
                 out.push_back(entry.keywords);

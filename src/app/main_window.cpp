@@ -10,8 +10,9 @@
 #include "app/image_list.h"
 #include "app/item_views.h"
 #include "app/main_window_parts.h"
+#include "data/catalog_service.h"
 #include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/shared_names.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -73,10 +74,8 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     , m_launcher(services.launcher)
     , m_music(std::make_unique<BackgroundMusicPlayer>(*services.launcher, *services.dialogs, services.musicProgram))
     , m_viewer(std::move(services.viewer))
-    , m_lookupMedia(std::move(services.lookupMedia))
-    , m_buildCatalogTree(std::move(services.buildCatalogTree))
-    , m_fillSearchList(std::move(services.fillSearchList))
-    , m_fillFuzzySearchList(std::move(services.fillFuzzySearchList))
+    , m_catalog(services.catalog)
+    , m_paths(std::move(services.paths))
 {
     Q_ASSERT(m_dialogs && m_launcher && m_viewer);
     setObjectName(QStringLiteral("frmMain"));
@@ -461,7 +460,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 void TfrmMain::FormCreate()
 {
     LoadPreferences();
-    m_decoder = std::make_unique<media::TDecodeFlashFile>(m_lookupMedia);
+    m_decoder = std::make_unique<media::TDecodeFlashFile>(
+        [catalog = m_catalog](std::int32_t refNo, std::string& serialNo, std::int32_t& beginP, std::int32_t& endP) {
+            return catalog && catalog->lookupMedia(refNo, serialNo, beginP, endP);
+        },
+        m_paths);
     // A catalogue error ends the tree where it happened and is shown, but the
     // window's remaining set-up still runs: a window without its caption
     // and check marks would help nobody.
@@ -529,7 +532,7 @@ void TfrmMain::PlayMedia(const QString& moviePath, const QString& caption)
         std::fprintf(stderr, "zandrel: %s cannot be shown: %s\n", caption.toLocal8Bit().constData(), e.what());
         showEmptyStage();
     }
-    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(NarrationMode));
+    m_viewer->setVariable(QString::fromLatin1(NarrationVariable), QString::number(NarrationMode));
     setWindowTitle(applicationTitle() + QStringLiteral(" - ") + caption);
 }
 
@@ -543,7 +546,7 @@ void TfrmMain::showEmptyStage()
         0x43, 0x02, 0xff, 0xff, 0xff,                       // white background
         0x40, 0x00, 0x00, 0x00,                             // show the frame, end
     };
-    const QString path = QString::fromStdString(TempDir) + QStringLiteral("empty-stage.swf");
+    const QString path = QString::fromStdString(m_paths.TempDir) + QStringLiteral("empty-stage.swf");
     QFile file(path);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly)

@@ -9,6 +9,7 @@
 #include "app/navigation_history.h"
 #include "data/catalog_model.h"
 #include "media/decode_flash_file.h"
+#include "platform/paths.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,10 @@ namespace viewer {
 class MovieViewer;
 }
 
+namespace zandrel {
+class CatalogService;
+}
+
 namespace zandrel::shell {
 class Launcher;
 }
@@ -56,19 +61,14 @@ struct MainWindowServices {
     // when it is not installed.
     QString musicProgram;
     std::unique_ptr<::viewer::MovieViewer> viewer;      // required; the window owns it
-    // Finds a media item's container file and byte range (the data module's
-    // LookupMediaLocation); used by the window's one TDecodeFlashFile. Empty:
+    // The catalogue the tree and the search page show, and where the
+    // window's one TDecodeFlashFile finds each movie; outlives the window.
+    // Null: the tree holds only its root, every search finds nothing and
     // every lookup fails.
-    media::MediaLookup lookupMedia;
-    // The catalogue as the tree and the search page show it (the data
-    // module's BuildCatalogTree and FillSearchList). Empty: the tree holds
-    // only its root and every search finds nothing.
-    std::function<void(CatalogNode& tree)> buildCatalogTree;
-    std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillSearchList;
-    // The search with the search keys (the data module's
-    // FillFuzzySearchList), used while the option menu's matching item is
-    // checked. Empty: that search is the one above.
-    std::function<void(std::vector<SearchItem>& list, const std::string& keyword)> fillFuzzySearchList;
+    CatalogService* catalog = nullptr;
+    // The installation: its preferences (ExeDir), containers (DataDir) and
+    // this run's folder for movies (TempDir).
+    InstallationPaths paths;
 };
 
 class TfrmMain : public QMainWindow {
@@ -122,6 +122,7 @@ public:
     ::viewer::MovieViewer& movieViewer() const { return *m_viewer; }
     QWidget* viewerWidget() const;
     media::TDecodeFlashFile* decoder() const { return m_decoder.get(); }
+    const InstallationPaths& paths() const { return m_paths; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -201,11 +202,9 @@ private:
     shell::Launcher* m_launcher;
     std::unique_ptr<BackgroundMusicPlayer> m_music;
     std::unique_ptr<::viewer::MovieViewer> m_viewer;
-    media::MediaLookup m_lookupMedia;
+    CatalogService* m_catalog;
+    InstallationPaths m_paths;
     std::unique_ptr<media::TDecodeFlashFile> m_decoder;
-    std::function<void(CatalogNode&)> m_buildCatalogTree;
-    std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillSearchList;
-    std::function<void(std::vector<SearchItem>&, const std::string&)> m_fillFuzzySearchList;
     std::uint64_t m_lastItemSerial = 0;
 
     NavigationHistory m_history;

@@ -2,6 +2,7 @@
 #include "app/dialogs.h"
 #include "app/image_list.h"
 #include "app/main_window.h"
+#include "data/catalog_service.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -85,8 +86,8 @@ void TfrmMain::BuildCatalogTree(QTreeWidget* tree)
     catalog.caption = CatalogRootCaption;
     std::exception_ptr error;
     try {
-        if (m_buildCatalogTree)
-            m_buildCatalogTree(catalog);
+        if (m_catalog)
+            m_catalog->buildTree(catalog);
     } catch (...) {
         // What was read before the error is shown all the same.
         error = std::current_exception();
@@ -168,9 +169,10 @@ void TfrmMain::FillSearchList(const QString& keyword)
     std::exception_ptr error;
     try {
         // With the search keys, the documented matches still come first.
-        const auto& fill = FuzzySearch == 1 && m_fillFuzzySearchList ? m_fillFuzzySearchList : m_fillSearchList;
-        if (fill)
-            fill(found, keyword.toStdString());
+        if (m_catalog && FuzzySearch == 1)
+            m_catalog->searchWithKeys(found, keyword.toStdString());
+        else if (m_catalog)
+            m_catalog->search(found, keyword.toStdString());
     } catch (...) {
         // The items read before the error stay in the list.
         error = std::current_exception();

@@ -8,7 +8,7 @@
 #include "app/background_music.h"
 #include "app/dialogs.h"
 #include "data/preferences_file.h"
-#include "platform/paths.h"
+#include "platform/shared_names.h"
 #include "viewer/movie_viewer.h"
 
 #include <QAction>
@@ -23,7 +23,7 @@ constexpr const char* PreferencesSection = "Settings";
 
 void TfrmMain::LoadPreferences()
 {
-    const PreferencesFile file(ExeDir);
+    const PreferencesFile file(m_paths.ExeDir);
     // Every run starts with the female narration, whatever was saved.
     SetNarrationMode(0);
     try {
@@ -40,7 +40,7 @@ void TfrmMain::LoadPreferences()
 
 void TfrmMain::SavePreferences()
 {
-    PreferencesFile file(ExeDir);
+    PreferencesFile file(m_paths.ExeDir);
     file.writeIntegers(PreferencesSection,
                        {{"ps", NarrationMode}, {"pbgs", BackgroundMusic}, {"wbe", WarnBeforeExit}, {"fuzzy", FuzzySearch}});
 }
@@ -48,7 +48,7 @@ void TfrmMain::SavePreferences()
 void TfrmMain::SetNarrationMode(int mode)
 {
     NarrationMode = mode;
-    m_viewer->setVariable(QStringLiteral("VPlaySound"), QString::number(mode));
+    m_viewer->setVariable(QString::fromLatin1(NarrationVariable), QString::number(mode));
 }
 
 void TfrmMain::SetBackgroundMusic(int value)
@@ -56,7 +56,7 @@ void TfrmMain::SetBackgroundMusic(int value)
     BackgroundMusic = value;
     // A program that cannot be started just means silence.
     if (value == 1)
-        m_music->start(ExeDir, this);
+        m_music->start(m_paths.ExeDir, this);
     else
         CloseMusicProgram();
 }

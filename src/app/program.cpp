@@ -5,12 +5,11 @@
 #include "app/error_guard.h"
 #include "app/main_window.h"
 #include "app/translations.h"
-#include "data/catalog_model.h"
-#include "data/catalog_queries.h"
+#include "data/catalog_service.h"
 #include "data/database.h"
-#include "data/search_index.h"
+#include "platform/error.h"
+#include "platform/install_dir_option.h"
 #include "platform/music_program.h"
-#include "platform/paths.h"
 #include "shell/launcher.h"
 #include "viewer/movie_viewer.h"
 
@@ -37,27 +36,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     if (!args.empty())
         result.forwarded.push_back(args.front());
     for (size_t i = 1; i < args.size(); ++i) {
+        try {
+            if (TakeInstallDirOption(args, i, result.installDir))
+                continue;
+        } catch (const Error& e) {
+            result.action = CommandLine::Action::UsageError;
+            result.error = QString::fromStdString(e.what());
+            return result;
+        }
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             result.action = CommandLine::Action::Help;
         } else if (arg == "--version") {
             if (result.action == CommandLine::Action::Run)
                 result.action = CommandLine::Action::Version;
-        } else if (arg == "--install-dir") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
-                result.action = CommandLine::Action::UsageError;
-                result.error = QStringLiteral("--install-dir needs a directory");
-                return result;
-            }
-            result.installDir = args[++i];
-        } else if (arg.rfind("--install-dir=", 0) == 0) {
-            std::string dir = arg.substr(std::string("--install-dir=").size());
-            if (dir.empty()) {
-                result.action = CommandLine::Action::UsageError;
-                result.error = QStringLiteral("--install-dir needs a directory");
-                return result;
-            }
-            result.installDir = dir;
         } else {
             // Qt's own options (-platform, -style, ...) are left to Qt, which
             // leaves behind whatever it does not know either.
@@ -85,15 +77,6 @@ QString versionText()
 }
 
 // ---------------------------------------------------------------- program
-
-// The data module is one instance for the whole run (every catalogue query
-// uses it); Program only says when it is created.
-struct Program::DataModule {
-    TdmeDatabase& database = dmeDatabase;
-    // Built at the first search that uses them, never at start-up: the
-    // window must not wait for them.
-    SearchKeyIndex searchKeys;
-};
 
 namespace {
 
@@ -141,15 +124,17 @@ void Program::start(const std::optional<std::string>& installDir)
 {
     // The data module: paths first, then the catalogue. An error here is
     // shown once; the window still opens, with an empty catalogue.
-    m_data = std::make_unique<DataModule>();
-    runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(installDir); });
+    dmeDatabase = std::make_unique<TdmeDatabase>();
+    m_catalog = std::make_unique<DataModuleCatalog>(*dmeDatabase);
+    runGuarded(m_dialogs, nullptr, [&] { dmeDatabase->DataModuleCreate(installDir); });
+    InstallationPaths paths = dmeDatabase->paths();
 
     // Movies go into a folder of this run's own; without one they go where
     // the system keeps temporary files, and extraction fails if it must.
     try {
         m_runFolder = RunFolder::create(QDir::tempPath().toStdString(),
                                         qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString());
-        TempDir = m_runFolder.path();
+        paths.TempDir = m_runFolder.path();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel: %s\n", e.what());
     }
@@ -160,14 +145,8 @@ void Program::start(const std::optional<std::string>& installDir)
     services.musicProgram = !m_musicProgram.isEmpty()
         ? m_musicProgram
         : QString::fromStdString(FindOwnMusicProgram(QCoreApplication::applicationDirPath().toStdString()));
-    services.lookupMedia = &LookupMediaLocation;
-    services.buildCatalogTree = [](CatalogNode& tree) { BuildCatalogTree(tree); };
-    services.fillSearchList = [](std::vector<SearchItem>& list, const std::string& keyword) {
-        FillSearchList(list, keyword);
-    };
-    services.fillFuzzySearchList = [data = m_data.get()](std::vector<SearchItem>& list, const std::string& keyword) {
-        FillFuzzySearchList(list, keyword, data->database.ADOQuery1, data->searchKeys);
-    };
+    services.catalog = m_catalog.get();
+    services.paths = std::move(paths);
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
         services.viewer = std::make_unique<BlankMovieViewer>();
@@ -180,7 +159,8 @@ void Program::shutdown()
         m_window->FormDestroy();
         m_window.reset();
     }
-    m_data.reset();
+    m_catalog.reset();
+    dmeDatabase.reset();
     m_runFolder.remove();
 }
 

@@ -17,6 +17,11 @@ namespace viewer {
 class MovieViewer;
 }
 
+namespace zandrel {
+class DataModuleCatalog;
+class TdmeDatabase;
+}
+
 namespace zandrel::shell {
 class Launcher;
 }
@@ -40,7 +45,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 QString usageText();
 QString versionText();
 
-// The long-lived objects of one run, created in start-up order.
+// The long-lived objects of one run, created in start-up order. The run's
+// state lives here and in what it owns, never in globals: the data module
+// (installation paths, password, catalogue connection), the run's folder
+// and the main window with its decoder of movies.
 class Program {
 public:
     using ViewerFactory = std::function<std::unique_ptr<::viewer::MovieViewer>()>;
@@ -55,7 +63,7 @@ public:
 
     // Computes the paths, opens the catalogue (an error is shown once and
     // start-up goes on), makes this run's own folder for movies (TempDir)
-    // and creates the main window, not yet shown.
+    // and creates the main window, not yet shown. Once per program.
     void start(const std::optional<std::string>& installDir);
 
     TfrmMain* mainWindow() const { return m_window.get(); }
@@ -65,14 +73,16 @@ public:
     void shutdown();
 
 private:
-    struct DataModule;
     Dialogs& m_dialogs;
     ViewerFactory m_makeViewer;
     QString m_musicProgram;
     RunFolder m_runFolder;
     std::unique_ptr<shell::Launcher> m_ownLauncher;
     shell::Launcher* m_launcher;
-    std::unique_ptr<DataModule> m_data;
+    // The data module, made by start(); the window reads the catalogue
+    // through m_catalog.
+    std::unique_ptr<TdmeDatabase> dmeDatabase;
+    std::unique_ptr<DataModuleCatalog> m_catalog;
     std::unique_ptr<TfrmMain> m_window;
 };
 

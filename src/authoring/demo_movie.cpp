@@ -66,13 +66,13 @@ swf::Shape banknoteShape(const DemoNote& note)
 void appendNarrationCheck(swf::ActionBuilder& a, bool withSound)
 {
     const auto done = a.newLabel(), female = a.newLabel(), male = a.newLabel();
-    a.pushVariable(kPlaySoundVariable).pushVariable(kLastValueVariable).stringEquals().ifTrue(done);
+    a.pushVariable(zandrel::NarrationVariable).pushVariable(kLastValueVariable).stringEquals().ifTrue(done);
 
-    a.assign(kLastValueVariable, [](swf::ActionBuilder& b) { b.pushVariable(kPlaySoundVariable); });
-    a.push("VPlaySound=").pushVariable(kPlaySoundVariable).stringAdd().trace();
+    a.assign(kLastValueVariable, [](swf::ActionBuilder& b) { b.pushVariable(zandrel::NarrationVariable); });
+    a.push(std::string(zandrel::NarrationVariable) + "=").pushVariable(zandrel::NarrationVariable).stringAdd().trace();
     a.stopSounds();
-    a.pushVariable(kPlaySoundVariable).push("0").stringEquals().ifTrue(female);
-    a.pushVariable(kPlaySoundVariable).push("1").stringEquals().ifTrue(male);
+    a.pushVariable(zandrel::NarrationVariable).push("0").stringEquals().ifTrue(female);
+    a.pushVariable(zandrel::NarrationVariable).push("1").stringEquals().ifTrue(male);
     a.assign(kStatusVariable, kStatusOff).jump(done);
 
     auto speak = [&](const char* soundName) {
@@ -175,7 +175,7 @@ std::vector<uint8_t> makeDemoMovie(const DemoNote& note, const MovieOptions& opt
     writer.placeObject(5, writer.defineEditText(status), swf::Matrix::translate(px(30), px(364)));
 
     swf::EditText value = field(fontId, true, 18, swf::Rgba::fromRgb(0x404040), 1, 150, 28);
-    value.variable = kPlaySoundVariable;
+    value.variable = zandrel::NarrationVariable;
     writer.placeObject(6, writer.defineEditText(value), swf::Matrix::translate(px(420), px(364)));
 
     // Frame 1 sets up and reports the starting value; frames 2 and 3 loop,

@@ -4,6 +4,7 @@
 // speaking the caption in the voice the host asks for through VPlaySound
 // ("0" female, "1" male, "-1" none).
 #include "authoring/outline_font.h"
+#include "platform/shared_names.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,9 +28,8 @@ struct MovieOptions {
     std::optional<FontFile> captionFont; // empty: found through fontconfig
 };
 
-// Variables and exported names the movie uses; the viewer and tests rely on
-// the first, the others are the movie's own.
-inline constexpr const char* kPlaySoundVariable = "VPlaySound";
+// Variables and exported names the movie uses besides the narration mode
+// the viewer sets (NarrationVariable): the movie's own.
 inline constexpr const char* kStatusVariable = "NarrationStatus";
 inline constexpr const char* kFemaleSoundName = "narrationFemale";
 inline constexpr const char* kMaleSoundName = "narrationMale";

@@ -7,6 +7,7 @@
 #include "media/media_item.h"
 #include "platform/error.h"
 #include "platform/ini_file.h"
+#include "platform/shared_names.h"
 #include "platform/text_encoding.h"
 #include "swf/header.h"
 
@@ -21,10 +22,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace authoring {
@@ -120,9 +123,9 @@ std::string entryName(const CatalogueItem& e)
     return "entry " + std::to_string(e.id);
 }
 
-// Empty when the file is a whole Flash movie (swf::checkMovie, the rule
+// Nothing when the file is a whole Flash movie (swf::checkMovie, the rule
 // verify applies to the installation); else what is wrong.
-std::string flashFileProblem(const fs::path& file)
+std::optional<std::string> flashFileProblem(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
@@ -133,7 +136,9 @@ std::string flashFileProblem(const fs::path& file)
     const swf::MovieCheck check = swf::checkMovie(f.size(), [&f](std::int64_t offset, void* to, std::int64_t count) {
         return f.seek(offset) ? std::int64_t(f.read(static_cast<char*>(to), count)) : std::int64_t(-1);
     });
-    return check.whole() ? std::string() : check.message + " (" + file.string() + ")";
+    if (check.whole())
+        return std::nullopt;
+    return check.message + " (" + file.string() + ")";
 }
 
 // ------------------------------------------------------------ tables
@@ -358,8 +363,8 @@ void validateManifest(const Manifest& m)
             if (!filed.insert(p).second)
                 fail(where, "field \"paths\" names path " + std::to_string(p) + " twice");
         }
-        if (const std::string problem = flashFileProblem(e.movie); !problem.empty())
-            fail(where, "field \"movie\": " + problem);
+        if (const std::optional<std::string> problem = flashFileProblem(e.movie))
+            fail(where, "field \"movie\": " + *problem);
         std::error_code ec;
         if (int64_t(fs::file_size(e.movie, ec)) > m.containerSizeLimit)
             fail(where, "field \"movie\": the file is larger than the container size limit");
@@ -446,7 +451,9 @@ void packInstallation(const Manifest& m, const fs::path& outDir)
     writeFile(root / "Settings.ini.def", settings);
 
     if (!m.musicProgram.empty()) {
-        const fs::path music = root / "Data" / "Playsound.exe";
+        std::string name = zandrel::InstallationMusicProgram;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const fs::path music = root / name;
         fs::copy_file(m.musicProgram, music, ec);
         if (ec)
             throw zandrel::Error("cannot copy " + m.musicProgram.string() + " into the installation: " + ec.message());

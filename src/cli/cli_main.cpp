@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "platform/error.h"
+#include "platform/install_dir_option.h"
 
 #ifndef ZANDREL_VERSION
 #define ZANDREL_VERSION "0.0.0"
@@ -31,6 +33,16 @@ void printHelp(std::ostream& out)
         out << "  " << c.usage << "\n      " << c.summary << "\n";
     out << "\nOptions:\n  --install-dir DIR   the installation to work on\n"
            "  --help              this text\n  --version           the program's version\n";
+}
+
+// The option zandrel takes too; a missing directory is a usage error.
+bool takeInstallDir(const std::vector<std::string>& args, std::size_t& i, std::optional<std::string>& installDir)
+{
+    try {
+        return zandrel::TakeInstallDirOption(args, i, installDir);
+    } catch (const zandrel::Error& e) {
+        throw UsageError(e.what());
+    }
 }
 
 } // namespace
@@ -105,12 +117,8 @@ int runMain(int argc, char** argv)
                 std::cout << "zandrel-cli " << ZANDREL_VERSION << "\n";
                 return 0;
             }
-            if (a == "--install-dir") {
-                if (i + 1 >= args.size())
-                    throw UsageError("--install-dir needs a directory");
-                inv.installDir = args[++i];
-            } else if (a.rfind("--install-dir=", 0) == 0) {
-                inv.installDir = a.substr(14);
+            if (takeInstallDir(args, i, inv.installDir)) {
+                continue;
             } else if (!a.empty() && a[0] == '-') {
                 throw UsageError("unknown option " + a);
             } else {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "cli/cli.h"
@@ -27,9 +28,10 @@ int run(const cli::Invocation& inv)
         throw cli::UsageError("too many arguments");
     const std::filesystem::path outDir = args.front();
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
-    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations();
-    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences();
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
+    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations(database.query());
+    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences(database.query());
 
     // The first row of a reference number is the one the viewer plays.
     std::map<std::int32_t, const zandrel::MediaLocationRow*> firstRow;
@@ -62,22 +64,26 @@ int run(const cli::Invocation& inv)
                              + (ec ? ": " + ec.message() : std::string()));
 
     // OUTDIR may be Data itself, or hold links to containers: none is ever written over.
-    const zandrel::media::FileSet containers = cli::catalogueContainers(locations);
+    const zandrel::media::FileSet containers = cli::catalogueContainers(locations, database.paths());
     cli::ProgressBar progress(jobs.size(), totalBytes);
     std::size_t done = 0, exported = 0;
     std::int64_t bytes = 0;
     progress.update(0, 0, true);
     for (const Job& job : jobs) {
         const std::string refNo = std::to_string(job.refNo);
-        std::string problem;
+        std::optional<std::string> problem;
         std::string serial;
         if (!job.location) {
             problem = "the catalogue has no media location for it";
         } else {
             serial = job.location->SerialNo;
             zandrel::media::MediaSource source;
-            problem = cli::openMediaLocation(*job.location, source);
-            if (problem.empty()) {
+            try {
+                cli::openMediaLocation(*job.location, database.paths(), source);
+            } catch (const zandrel::Error& e) {
+                problem = e.what();
+            }
+            if (!problem) {
                 const std::int64_t length = source.length();
                 const auto status
                     = zandrel::media::saveMediaItem(source, (outDir / (refNo + ".swf")).string(), containers);
@@ -89,9 +95,9 @@ int run(const cli::Invocation& inv)
                 }
             }
         }
-        if (!problem.empty())
+        if (problem)
             failures.push_back(zandrel::withVisibleNul("RefNo " + refNo
-                + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": " + problem));
+                + (serial.empty() ? "" : " (container \"" + serial + "\")") + ": " + *problem));
         progress.update(++done, bytes);
     }
     progress.update(done, bytes, true);

@@ -26,20 +26,24 @@ int run(const cli::Invocation& inv)
     if (toStdout && ::isatty(STDOUT_FILENO))
         throw zandrel::Error("Refusing to write a movie to the terminal; give -o FILE or redirect the output");
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
-    const std::optional<zandrel::MediaLocationRow> row = zandrel::FindMediaLocation(refNo);
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
+    const std::optional<zandrel::MediaLocationRow> row = zandrel::FindMediaLocation(database.query(), refNo);
     if (!row)
         throw zandrel::Error("RefNo " + std::to_string(refNo) + ": the catalogue has no media location for it");
     const std::string where = "RefNo " + std::to_string(refNo) + " (container \"" + row->SerialNo + "\"): ";
 
     // No container is ever written over, whatever name it goes by.
-    const zandrel::media::FileSet containers = cli::catalogueContainers(zandrel::ListMediaLocations());
+    const zandrel::media::FileSet containers = cli::catalogueContainers(zandrel::ListMediaLocations(database.query()), database.paths());
     if (toStdout && containers.holds(STDOUT_FILENO))
         throw zandrel::Error(where + "refusing to write standard output: it is a container of the catalogue");
 
     zandrel::media::MediaSource source;
-    if (const std::string problem = cli::openMediaLocation(*row, source); !problem.empty())
-        throw zandrel::Error(where + problem);
+    try {
+        cli::openMediaLocation(*row, database.paths(), source);
+    } catch (const zandrel::Error& e) {
+        throw zandrel::Error(where + e.what());
+    }
     const zandrel::media::MediaStatus status = toStdout
         ? source.copyTo(STDOUT_FILENO, "standard output")
         : zandrel::media::saveMediaItem(source, *output, containers);

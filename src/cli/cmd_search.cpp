@@ -26,13 +26,14 @@ int run(const cli::Invocation& inv)
     if (keyword.empty())
         throw cli::UsageError("KEYWORD is missing or blank");
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
     std::vector<zandrel::SearchItem> items;
     if (fuzzy) {
         zandrel::SearchKeyIndex keys;
-        zandrel::FillFuzzySearchList(items, keyword, zandrel::dmeDatabase.ADOQuery1, keys);
+        zandrel::FillFuzzySearchList(items, keyword, database.query(), keys);
     } else {
-        zandrel::FillSearchList(items, keyword);
+        zandrel::FillSearchList(items, keyword, database.query());
     }
     if (json) {
         cli::JsonWriter writer(std::cout);

@@ -127,9 +127,8 @@ void writeNode(cli::JsonWriter& json, const zandrel::CatalogNode& node)
 // Every entry row in stored order, as the documented search and the search
 // keys see it: the texts as stored (the documented search matches those),
 // trimmed (as lists show them), their keys, and whether a text is missing.
-void writeEntries(cli::JsonWriter& json)
+void writeEntries(cli::JsonWriter& json, zandrel::CatalogQuery& query)
 {
-    zandrel::CatalogQuery& query = zandrel::dmeDatabase.ADOQuery1;
     query.close();
     query.setSql("SELECT *, Caption IS NULL AS ZandrelNoCaption, Keywords IS NULL AS ZandrelNoKeywords "
                  "FROM EntityData ORDER BY EntityData.rowid");
@@ -236,11 +235,12 @@ int run(const cli::Invocation& inv)
     authoring::checkOutputFolder(outDir);
     const fs::path ruffle = locateRuffle();
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
     zandrel::CatalogNode tree;
-    zandrel::BuildCatalogTree(tree);
-    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations();
-    const std::vector<zandrel::EntryReference> references = zandrel::ListEntryReferences();
+    zandrel::BuildCatalogTree(tree, database.query());
+    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations(database.query());
+    const std::vector<zandrel::EntryReference> references = zandrel::ListEntryReferences(database.query());
 
     // The first row of a reference number is the one the viewer plays.
     std::map<std::int32_t, const zandrel::MediaLocationRow*> firstRow;
@@ -299,7 +299,11 @@ int run(const cli::Invocation& inv)
         } else {
             serial = it->second->SerialNo;
             zandrel::media::MediaSource source;
-            result.problem = cli::openMediaLocation(*it->second, source);
+            try {
+                cli::openMediaLocation(*it->second, database.paths(), source);
+            } catch (const zandrel::Error& e) {
+                result.problem = e.what();
+            }
             if (result.problem.empty()) {
                 file.resize(qsizetype(source.length()));
                 const std::int64_t got = source.readPlain(0, file.data(), source.length());
@@ -361,7 +365,7 @@ int run(const cli::Invocation& inv)
         json.key("tree");
         writeNode(json, tree);
         json.key("entries");
-        writeEntries(json);
+        writeEntries(json, database.query());
         json.key("movies");
         json.beginObject();
         for (const auto& [refNo, movie] : movies) {

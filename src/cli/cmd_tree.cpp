@@ -64,9 +64,10 @@ int run(const cli::Invocation& inv)
     if (!args.empty())
         throw cli::UsageError("unexpected argument '" + args.front() + "'");
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
     CatalogNode tree;
-    zandrel::BuildCatalogTree(tree);
+    zandrel::BuildCatalogTree(tree, database.query());
     if (json) {
         cli::JsonWriter writer(std::cout);
         writeJson(writer, tree);

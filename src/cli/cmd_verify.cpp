@@ -10,6 +10,7 @@
 #include "cli/media_location.h"
 #include "data/database.h"
 #include "media/movie_check.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ int run(const cli::Invocation& inv)
     if (!cli::positionalArguments(args).empty())
         throw cli::UsageError("too many arguments");
 
-    zandrel::dmeDatabase.DataModuleCreate(inv.installDir);
-    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations();
-    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences();
+    zandrel::TdmeDatabase database;
+    database.DataModuleCreate(inv.installDir);
+    const std::vector<zandrel::MediaLocationRow> locations = zandrel::ListMediaLocations(database.query());
+    const std::vector<zandrel::EntryReference> entries = zandrel::ListEntryReferences(database.query());
 
     std::vector<Problem> problems;
     std::set<std::int32_t> located;
@@ -41,11 +43,15 @@ int run(const cli::Invocation& inv)
         }
         located.insert(*row.RefNo);
         zandrel::media::MediaSource source;
-        std::string problem = cli::openMediaLocation(row, source);
-        if (problem.empty())
+        std::optional<std::string> problem;
+        try {
+            cli::openMediaLocation(row, database.paths(), source);
             problem = zandrel::media::movieProblem(source);
-        if (!problem.empty())
-            problems.push_back({row.RefNo, row.RefNoText, row.SerialNo, problem});
+        } catch (const zandrel::Error& e) {
+            problem = e.what();
+        }
+        if (problem)
+            problems.push_back({row.RefNo, row.RefNoText, row.SerialNo, *problem});
     }
     for (const auto& entry : entries) {
         if (!entry.RefNo)
@@ -58,7 +64,7 @@ int run(const cli::Invocation& inv)
     const std::size_t checked = locations.size() + entries.size();
     // The data module has said so on standard error already; here it is a
     // problem like any other.
-    const std::vector<jet::IntegrityWarning>& damaged = zandrel::dmeDatabase.ADOConnection1.warnings();
+    const std::vector<jet::IntegrityWarning>& damaged = database.connection().warnings();
     const std::size_t problemCount = problems.size() + damaged.size();
 
     if (json) {

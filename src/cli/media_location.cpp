@@ -4,7 +4,6 @@
 #include "data/text_values.h"
 #include "media/file_access.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 #include <set>
 
@@ -24,25 +23,23 @@ bool isInteger(const std::string& text)
 
 } // namespace
 
-std::string openMediaLocation(const zandrel::MediaLocationRow& row, zandrel::media::MediaSource& source)
+void openMediaLocation(const zandrel::MediaLocationRow& row, const zandrel::InstallationPaths& paths,
+                       zandrel::media::MediaSource& source)
 {
     if (!row.BeginP)
-        return "BeginP '" + row.BeginPText + "' is not a valid integer value";
+        throw zandrel::Error("BeginP '" + row.BeginPText + "' is not a valid integer value");
     if (!row.EndP)
-        return "EndP '" + row.EndPText + "' is not a valid integer value";
-    std::string path;
-    try {
-        path = zandrel::media::containerPath(row.SerialNo);
-    } catch (const zandrel::Error& e) {
-        return e.what();
-    }
+        throw zandrel::Error("EndP '" + row.EndPText + "' is not a valid integer value");
+    const std::string path = zandrel::media::containerPath(paths.DataDir, row.SerialNo);
     // Only containers inside the installation: Data/ may hold links leading out of it.
     const zandrel::media::MediaStatus status
-        = zandrel::media::MediaSource::open(path, *row.BeginP, *row.EndP, source, zandrel::ExeDir);
-    return status.ok() ? std::string() : status.message();
+        = zandrel::media::MediaSource::open(path, *row.BeginP, *row.EndP, source, paths.ExeDir);
+    if (!status.ok())
+        throw zandrel::Error(status.message());
 }
 
-zandrel::media::FileSet catalogueContainers(const std::vector<zandrel::MediaLocationRow>& rows)
+zandrel::media::FileSet catalogueContainers(const std::vector<zandrel::MediaLocationRow>& rows,
+                                            const zandrel::InstallationPaths& paths)
 {
     zandrel::media::FileSet containers;
     std::set<std::string> seen;
@@ -50,7 +47,7 @@ zandrel::media::FileSet catalogueContainers(const std::vector<zandrel::MediaLoca
         if (!seen.insert(row.SerialNo).second)
             continue;
         try {
-            containers.add(zandrel::media::containerPath(row.SerialNo));
+            containers.add(zandrel::media::containerPath(paths.DataDir, row.SerialNo));
         } catch (const zandrel::Error&) {
             // A name that is refused is never read, nor written.
         }

@@ -41,11 +41,11 @@ std::string bracketed(std::string_view caption)
     return text;
 }
 
-void addEntryNodes(const std::string& classKey, CatalogNode& classNode, LeftOutEntries& leftOut)
+void addEntryNodes(CatalogQuery& query, const std::string& classKey, CatalogNode& classNode, LeftOutEntries& leftOut)
 {
     KeyCaptionList captions;
     KeyCaptionList references;
-    LoadEntriesForClass(classKey, captions, references);
+    LoadEntriesForClass(query, classKey, captions, references);
     for (const KeyCaptionList::Line& line : captions.lines()) {
         const std::optional<std::int32_t> refNo = leftOut.refNo(line.name, references.value(line.name));
         if (!refNo)
@@ -99,22 +99,22 @@ CatalogNode& addClassNode(CatalogNode& parent, const KeyCaptionList::Line& line)
 
 // Adds the classes below parentKey from levels[depth] on, each followed by
 // its own entries, as the levels nest.
-void addClassLevel(CatalogNode& parent, const std::string& parentKey, const std::vector<ChildIndex>& levels,
-                   std::size_t depth, LeftOutEntries& leftOut)
+void addClassLevel(CatalogQuery& query, CatalogNode& parent, const std::string& parentKey,
+                   const std::vector<ChildIndex>& levels, std::size_t depth, LeftOutEntries& leftOut)
 {
     const ChildIndex& level = levels[depth];
     for (const std::size_t i : level.of(parentKey)) {
         const KeyCaptionList::Line& line = level.list()[i];
         CatalogNode& node = addClassNode(parent, line);
         if (depth + 1 < levels.size())
-            addClassLevel(node, line.name, levels, depth + 1, leftOut);
-        addEntryNodes(line.name, node, leftOut);
+            addClassLevel(query, node, line.name, levels, depth + 1, leftOut);
+        addEntryNodes(query, line.name, node, leftOut);
     }
 }
 
 } // namespace
 
-void BuildCatalogTree(CatalogNode& tree)
+void BuildCatalogTree(CatalogNode& tree, CatalogQuery& query)
 {
     tree = CatalogNode();
     tree.kind = CatalogNode::Kind::Root;
@@ -124,10 +124,10 @@ void BuildCatalogTree(CatalogNode& tree)
     KeyCaptionList level2;
     KeyCaptionList level3;
     KeyCaptionList level4;
-    LoadClassLevel1(level1);
-    LoadClassLevel2(level2);
-    LoadClassLevel3(level3);
-    LoadClassLevel4(level4);
+    LoadClassLevel1(query, level1);
+    LoadClassLevel2(query, level2);
+    LoadClassLevel3(query, level3);
+    LoadClassLevel4(query, level4);
 
     std::vector<ChildIndex> below;
     below.emplace_back(level2);
@@ -136,23 +136,23 @@ void BuildCatalogTree(CatalogNode& tree)
     LeftOutEntries leftOut;
     for (std::size_t i = 0; i < level1.size(); ++i) {
         CatalogNode& node = addClassNode(tree, level1[i]);
-        addClassLevel(node, level1[i].name, below, 0, leftOut);
-        addEntryNodes(level1[i].name, node, leftOut);
+        addClassLevel(query, node, level1[i].name, below, 0, leftOut);
+        addEntryNodes(query, level1[i].name, node, leftOut);
     }
 }
 
-void AddEntryNodes(const std::string& classKey, CatalogNode& classNode)
+void AddEntryNodes(const std::string& classKey, CatalogNode& classNode, CatalogQuery& query)
 {
     LeftOutEntries leftOut;
-    addEntryNodes(classKey, classNode, leftOut);
+    addEntryNodes(query, classKey, classNode, leftOut);
 }
 
-void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword)
+void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword, CatalogQuery& query)
 {
     list.clear();
     KeyCaptionList captions;
     KeyCaptionList references;
-    SearchEntries(keyword, captions, references);
+    SearchEntries(query, keyword, captions, references);
     list.reserve(captions.size());
     LeftOutEntries leftOut;
     for (const KeyCaptionList::Line& line : captions.lines()) {

@@ -11,6 +11,8 @@
 
 namespace zandrel {
 
+class CatalogQuery;
+
 struct CatalogNode {
     enum class Kind { Root, Class, Entry };
 
@@ -29,12 +31,12 @@ extern const char* const CatalogRootCaption; // "所有币种"
 // entry whose RefNo is empty or not a decimal integer is left out, with one
 // line on standard error naming its ID; everything else is built. An error
 // of an entry query ends building there and reaches the caller; the nodes
-// added so far stay.
-void BuildCatalogTree(CatalogNode& tree);
+// added so far stay. Every read runs on query.
+void BuildCatalogTree(CatalogNode& tree, CatalogQuery& query);
 
 // Appends to classNode an entry node for every entry filed at classKey
 // (entries without a usable RefNo left out, as above).
-void AddEntryNodes(const std::string& classKey, CatalogNode& classNode);
+void AddEntryNodes(const std::string& classKey, CatalogNode& classNode, CatalogQuery& query);
 
 struct SearchItem {
     std::string caption; // "[" + entry caption + "]"
@@ -62,6 +64,6 @@ std::optional<SearchItem> MakeSearchItem(std::string_view id, std::string_view c
 // result order, leaving out entries without a usable RefNo as
 // BuildCatalogTree does. Errors reach the caller; the list then holds the items
 // added before the error (none if the search itself failed).
-void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword);
+void FillSearchList(std::vector<SearchItem>& list, const std::string& keyword, CatalogQuery& query);
 
 } // namespace zandrel

@@ -1,6 +1,6 @@
 #include "data/catalog_queries.h"
 
-#include "data/database.h"
+#include "data/catalog_connection.h"
 #include "data/text_values.h"
 
 #include <exception>
@@ -37,9 +37,8 @@ const char* const SearchSql =
 
 const char* const AllEntriesSql = "SELECT * FROM EntityData ORDER BY EntityData.rowid";
 
-void loadClassLevel(int level, KeyCaptionList& list)
+void loadClassLevel(CatalogQuery& query, int level, KeyCaptionList& list)
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
     try {
         query.close();
         query.setSql(ClassLevelSql[level - 1]);
@@ -73,9 +72,9 @@ void readEntryRows(CatalogQuery& query, KeyCaptionList& captions, KeyCaptionList
 
 } // namespace
 
-bool LookupMediaLocation(std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP, std::int32_t& EndP)
+bool LookupMediaLocation(CatalogQuery& query, std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP,
+                         std::int32_t& EndP)
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
     try {
         query.close();
         query.setSql("SELECT * FROM EntityEnData WHERE RefNo = " + std::to_string(RefNo) +
@@ -93,29 +92,29 @@ bool LookupMediaLocation(std::int32_t RefNo, std::string& SerialNo, std::int32_t
     }
 }
 
-void LoadClassLevel1(KeyCaptionList& list)
+void LoadClassLevel1(CatalogQuery& query, KeyCaptionList& list)
 {
-    loadClassLevel(1, list);
+    loadClassLevel(query, 1, list);
 }
 
-void LoadClassLevel2(KeyCaptionList& list)
+void LoadClassLevel2(CatalogQuery& query, KeyCaptionList& list)
 {
-    loadClassLevel(2, list);
+    loadClassLevel(query, 2, list);
 }
 
-void LoadClassLevel3(KeyCaptionList& list)
+void LoadClassLevel3(CatalogQuery& query, KeyCaptionList& list)
 {
-    loadClassLevel(3, list);
+    loadClassLevel(query, 3, list);
 }
 
-void LoadClassLevel4(KeyCaptionList& list)
+void LoadClassLevel4(CatalogQuery& query, KeyCaptionList& list)
 {
-    loadClassLevel(4, list);
+    loadClassLevel(query, 4, list);
 }
 
-void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, KeyCaptionList& references)
+void LoadEntriesForClass(CatalogQuery& query, const std::string& classKey, KeyCaptionList& captions,
+                         KeyCaptionList& references)
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
     query.close();
     query.setSql(EntriesForClassSql);
     std::int32_t c1 = -1;
@@ -130,11 +129,6 @@ void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, 
     query.open();
     readEntryRows(query, captions, references);
     // Left open, as the next routine closes it first.
-}
-
-void SearchEntries(const std::string& keyword, KeyCaptionList& captions, KeyCaptionList& references)
-{
-    SearchEntries(dmeDatabase.ADOQuery1, keyword, captions, references);
 }
 
 void SearchEntries(CatalogQuery& query, const std::string& keyword, KeyCaptionList& captions,

@@ -1,6 +1,6 @@
 #pragma once
-// Every read of the catalogue. Each routine runs one statement on
-// dmeDatabase.ADOQuery1 (or on the query it is given) and copies what it
+// Every read of the catalogue. Each routine runs one statement on the query
+// it is given (the data module's, TdmeDatabase::query()) and copies what it
 // needs into the caller's lists or output values. Rows come in the order
 // the catalogue file stores them.
 #include <cstdint>
@@ -17,25 +17,23 @@ class CatalogQuery;
 // The container file and byte range of media item RefNo. True when the
 // query ran; the outputs are written only when a row exists (the first one
 // stored). Any error gives false; outputs written before it stay written.
-bool LookupMediaLocation(std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP, std::int32_t& EndP);
+bool LookupMediaLocation(CatalogQuery& query, std::int32_t RefNo, std::string& SerialNo, std::int32_t& BeginP, std::int32_t& EndP);
 
 // The classes of one level: class key = caption, one line per captioned
 // class. Errors end the routine quietly; lines added before them stay.
-void LoadClassLevel1(KeyCaptionList& list);
-void LoadClassLevel2(KeyCaptionList& list);
-void LoadClassLevel3(KeyCaptionList& list);
-void LoadClassLevel4(KeyCaptionList& list);
+void LoadClassLevel1(CatalogQuery& query, KeyCaptionList& list);
+void LoadClassLevel2(CatalogQuery& query, KeyCaptionList& list);
+void LoadClassLevel3(CatalogQuery& query, KeyCaptionList& list);
+void LoadClassLevel4(CatalogQuery& query, KeyCaptionList& list);
 
 // The entries filed at exactly the class of classKey (not at its
 // sub-classes): captions gets ID = caption, references ID = RefNo text.
 // Errors reach the caller; lines added before them stay.
-void LoadEntriesForClass(const std::string& classKey, KeyCaptionList& captions, KeyCaptionList& references);
+void LoadEntriesForClass(CatalogQuery& query, const std::string& classKey, KeyCaptionList& captions, KeyCaptionList& references);
 
 // The entries whose caption or keywords contain keyword ("%" and "_" keep
 // their LIKE meaning; letter case of ASCII letters is ignored). Same lists
 // and errors as LoadEntriesForClass.
-void SearchEntries(const std::string& keyword, KeyCaptionList& captions, KeyCaptionList& references);
-// The same on the given query.
 void SearchEntries(CatalogQuery& query, const std::string& keyword, KeyCaptionList& captions,
                    KeyCaptionList& references);
 

@@ -1,22 +1,20 @@
 #include "data/database.h"
 
 #include "data/settings.h"
-#include "platform/paths.h"
 
 namespace zandrel {
-
-TdmeDatabase dmeDatabase;
 
 TdmeDatabase::TdmeDatabase() : ADOQuery1(ADOConnection1) {}
 
 void TdmeDatabase::DataModuleCreate(const std::optional<std::string>& installDir)
 {
-    SetupPaths(installDir);
-    LoadDatabaseSettings();
+    Paths = SetupPaths(installDir);
+    DatabasePassword.clear();
+    DatabasePassword = LoadDatabaseSettings(Paths);
     ADOQuery1.close();
     ADOConnection1.close();
     ConnectionSettings settings;
-    settings.installDir = ExeDir;
+    settings.installDir = Paths.ExeDir;
     settings.file = "Database\\Configure.mdb";
     settings.password = DatabasePassword;
     settings.shareMode = ShareMode::DenyNone;

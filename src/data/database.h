@@ -1,10 +1,12 @@
 #pragma once
-// The data module: the program's one catalogue connection and the one
-// reusable query object that every catalogue query uses in turn.
+// The data module: one installation's paths and password, its catalogue
+// connection and the one reusable query object that every catalogue query
+// of a run uses in turn. Whoever runs the program owns the one instance.
 #include <optional>
 #include <string>
 
 #include "data/catalog_connection.h"
+#include "platform/paths.h"
 
 namespace zandrel {
 
@@ -18,14 +20,24 @@ public:
     // the database password from the installation settings and opens
     // ExeDir + "Database\Configure.mdb" with it. Throws zandrel::Error with
     // the engine's message when the open fails; the connection then stays
-    // closed and every later query tries to open it again.
+    // closed and every later query tries to open it again. The paths are
+    // set once SetupPaths has worked, whatever fails after it.
     void DataModuleCreate(const std::optional<std::string>& installDir = std::nullopt);
 
+    const InstallationPaths& paths() const noexcept { return Paths; }
+    // "pss" followed by "mypi" from the installation settings; empty until
+    // DataModuleCreate has read them.
+    const std::string& databasePassword() const noexcept { return DatabasePassword; }
+
+    // The query every catalogue routine runs on.
+    CatalogQuery& query() noexcept { return ADOQuery1; }
+    const CatalogConnection& connection() const noexcept { return ADOConnection1; }
+
+private:
+    InstallationPaths Paths;
+    std::string DatabasePassword;
     CatalogConnection ADOConnection1;
     CatalogQuery ADOQuery1;
 };
-
-// The one instance, used by every catalogue query.
-extern TdmeDatabase dmeDatabase;
 
 } // namespace zandrel

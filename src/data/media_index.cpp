@@ -1,6 +1,6 @@
 #include "data/media_index.h"
 
-#include "data/database.h"
+#include "data/catalog_connection.h"
 #include "data/text_values.h"
 #include "platform/error.h"
 
@@ -44,9 +44,9 @@ EntryReference readEntry(const CatalogQuery& query)
 
 // At most limit rows of sql, each read by readRow.
 template<typename Row>
-std::vector<Row> readRows(const std::string& sql, std::size_t limit, Row (*readRow)(const CatalogQuery&))
+std::vector<Row> readRows(CatalogQuery& query, const std::string& sql, std::size_t limit,
+                          Row (*readRow)(const CatalogQuery&))
 {
-    CatalogQuery& query = dmeDatabase.ADOQuery1;
     query.close();
     query.setSql(sql);
     query.open();
@@ -59,19 +59,19 @@ std::vector<Row> readRows(const std::string& sql, std::size_t limit, Row (*readR
 
 } // namespace
 
-std::vector<MediaLocationRow> ListMediaLocations()
+std::vector<MediaLocationRow> ListMediaLocations(CatalogQuery& query)
 {
-    return readRows("SELECT * FROM EntityEnData ORDER BY EntityEnData.rowid", SIZE_MAX, readLocation);
+    return readRows(query, "SELECT * FROM EntityEnData ORDER BY EntityEnData.rowid", SIZE_MAX, readLocation);
 }
 
-std::vector<EntryReference> ListEntryReferences()
+std::vector<EntryReference> ListEntryReferences(CatalogQuery& query)
 {
-    return readRows("SELECT * FROM EntityData ORDER BY EntityData.rowid", SIZE_MAX, readEntry);
+    return readRows(query, "SELECT * FROM EntityData ORDER BY EntityData.rowid", SIZE_MAX, readEntry);
 }
 
-std::optional<MediaLocationRow> FindMediaLocation(std::int32_t RefNo)
+std::optional<MediaLocationRow> FindMediaLocation(CatalogQuery& query, std::int32_t RefNo)
 {
-    std::vector<MediaLocationRow> rows = readRows(
+    std::vector<MediaLocationRow> rows = readRows(query,
         "SELECT * FROM EntityEnData WHERE RefNo = " + std::to_string(RefNo) + " ORDER BY EntityEnData.rowid", 1,
         readLocation);
     if (rows.empty())

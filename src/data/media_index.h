@@ -8,6 +8,8 @@
 
 namespace zandrel {
 
+class CatalogQuery;
+
 // One "EntityEnData" row, in stored order. The texts are trimmed; a value
 // that is no 32-bit integer leaves its number unset.
 struct MediaLocationRow {
@@ -26,14 +28,14 @@ struct EntryReference {
     std::optional<std::int32_t> RefNo;
 };
 
-// Every media location / every entry. Run on dmeDatabase's query like the
-// other catalogue reads; errors (zandrel::Error) reach the caller.
-std::vector<MediaLocationRow> ListMediaLocations();
-std::vector<EntryReference> ListEntryReferences();
+// Every media location / every entry. Run on the data module's query like
+// the other catalogue reads; errors (zandrel::Error) reach the caller.
+std::vector<MediaLocationRow> ListMediaLocations(CatalogQuery& query);
+std::vector<EntryReference> ListEntryReferences(CatalogQuery& query);
 
 // The location LookupMediaLocation would use for RefNo (the first row
 // stored), or nothing when there is no row. Unlike LookupMediaLocation, a
 // failing query throws its message.
-std::optional<MediaLocationRow> FindMediaLocation(std::int32_t RefNo);
+std::optional<MediaLocationRow> FindMediaLocation(CatalogQuery& query, std::int32_t RefNo);
 
 } // namespace zandrel

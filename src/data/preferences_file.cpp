@@ -39,8 +39,8 @@ std::optional<Error> writeInstallationPreferences(const std::string& path, const
 {
     // Never through a link, never over something that is not a file, nor
     // over a file whose write bits are off, whoever runs the viewer.
-    if (const std::string why = platform::replaceRefusal(path); !why.empty())
-        return Error(ErrorCode::CannotWrite, {path, why}, "Cannot write \"" + path + "\": " + why);
+    if (const std::optional<std::string> why = platform::replaceRefusal(path))
+        return Error(ErrorCode::CannotWrite, {path, *why}, "Cannot write \"" + path + "\": " + *why);
     platform::FileProblem problem;
     std::optional<std::string> content = platform::IniFile(path, folderOf(path)).read(&problem);
     if (!content) {

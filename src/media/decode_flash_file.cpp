@@ -2,16 +2,15 @@
 
 #include "media/file_access.h"
 #include "media/media_item.h"
-#include "media/temp_name.h"
-#include "platform/paths.h"
 
 #include <unistd.h>
 #include <utility>
 
 namespace zandrel::media {
 
-TDecodeFlashFile::TDecodeFlashFile(MediaLookup lookup)
+TDecodeFlashFile::TDecodeFlashFile(MediaLookup lookup, InstallationPaths paths)
     : lookup_(std::move(lookup))
+    , paths_(std::move(paths))
 {
 }
 
@@ -40,15 +39,15 @@ void TDecodeFlashFile::LoadMedia(std::int32_t refNo)
     std::string container;
     bool containerOk = true;
     try {
-        container = containerPath(SerialNo);
+        container = containerPath(paths_.DataDir, SerialNo);
     } catch (...) {
         containerOk = false;
     }
 
     try {
-        MovieFile = TempDir + MakeTempFileName(refNo);
-        SpareFile1 = TempDir + MakeTempFileName(refNo);
-        SpareFile2 = TempDir + MakeTempFileName(refNo);
+        MovieFile = paths_.TempDir + MakeTempFileName(refNo, TempNames);
+        SpareFile1 = paths_.TempDir + MakeTempFileName(refNo, TempNames);
+        SpareFile2 = paths_.TempDir + MakeTempFileName(refNo, TempNames);
     } catch (...) {
         MovieFile.clear();
         return;
@@ -58,7 +57,7 @@ void TDecodeFlashFile::LoadMedia(std::int32_t refNo)
     // would otherwise show any file the user may read as a movie.
     bool extracted = false;
     try {
-        extracted = containerOk && extractMediaItem(container, BeginP, EndP, MovieFile, ExeDir).ok();
+        extracted = containerOk && extractMediaItem(container, BeginP, EndP, MovieFile, paths_.ExeDir).ok();
     } catch (...) {
     }
     if (!extracted)

@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "media/temp_name.h"
+#include "platform/paths.h"
+
 namespace zandrel::media {
 
 // Where an item lies: true when the catalogue could be asked; SerialNo,
@@ -14,9 +17,11 @@ using MediaLookup = std::function<bool(std::int32_t RefNo, std::string& SerialNo
 
 // Owns the temporary files its three paths name: the next LoadMedia deletes
 // them. Destruction deletes nothing, so the last movie outlives the object.
+// Containers are read from paths.DataDir (only those inside paths.ExeDir),
+// movies written into paths.TempDir.
 class TDecodeFlashFile {
 public:
-    explicit TDecodeFlashFile(MediaLookup lookup);
+    TDecodeFlashFile(MediaLookup lookup, InstallationPaths paths);
 
     // Afterwards MovieFile is a file written just now with the item's plain
     // bytes, or empty. Never throws and never reports anything.
@@ -26,9 +31,12 @@ public:
     std::string MovieFile;
     std::string SpareFile1; // drawn, never written
     std::string SpareFile2; // drawn, never written
+    // The run's generator of temporary names, 0 at start.
+    RandomState TempNames;
 
 private:
     MediaLookup lookup_;
+    InstallationPaths paths_;
 };
 
 } // namespace zandrel::media

@@ -107,9 +107,9 @@ std::string MediaStatus::message() const
     return withVisibleNul(describe(*this));
 }
 
-std::string containerPath(std::string_view SerialNo)
+std::string containerPath(const std::string& dataDir, std::string_view SerialNo)
 {
-    return ResolveInstallPath(std::filesystem::path(DataDir), SerialNo).string();
+    return ResolveInstallPath(std::filesystem::path(dataDir), SerialNo).string();
 }
 
 bool lockWholeFile(int fd, short type)

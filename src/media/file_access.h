@@ -83,10 +83,11 @@ private:
     std::vector<std::pair<dev_t, ino_t>> ids_;
 };
 
-// The full path of container SerialNo in the data directory, resolved the
-// way installation names are (backslashes, any letter case). Throws
-// zandrel::Error when SerialNo is absolute or leads out of the directory.
-std::string containerPath(std::string_view SerialNo);
+// The full path of container SerialNo in the data directory dataDir
+// (InstallationPaths::DataDir), resolved the way installation names are
+// (backslashes, any letter case). Throws zandrel::Error when SerialNo is
+// absolute or leads out of the directory.
+std::string containerPath(const std::string& dataDir, std::string_view SerialNo);
 
 // Opens a container for reading: a regular file only (a pipe or device is
 // never opened), under a shared lock that fails while another program

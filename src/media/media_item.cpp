@@ -283,8 +283,8 @@ MediaStatus saveMediaItem(MediaSource& source, const std::string& path, const Fi
             return refuse(MediaFault::DestinationRefused, "it is a folder");
         if (!S_ISREG(named.st_mode))
             return refuse(MediaFault::DestinationRefused, "it is neither a file, a character device nor a pipe");
-        if (const std::string why = platform::replaceRefusal(path); !why.empty())
-            return refuse(MediaFault::DestinationRefused, why);
+        if (const std::optional<std::string> why = platform::replaceRefusal(path))
+            return refuse(MediaFault::DestinationRefused, *why);
     }
 
     const std::string partial = path + ".part-" + std::to_string(::getpid());

@@ -8,17 +8,6 @@ std::uint32_t RandomState::draw(std::uint32_t range)
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(S) * range) >> 32);
 }
 
-RandomState& TempNameRandom()
-{
-    static RandomState state;
-    return state;
-}
-
-std::string MakeTempFileName(std::int32_t RefNo)
-{
-    return MakeTempFileName(RefNo, TempNameRandom());
-}
-
 std::string MakeTempFileName(std::int32_t RefNo, RandomState& random)
 {
     std::string name;

@@ -1,6 +1,7 @@
 #pragma once
 // Names of the temporary movie files. The generator is deliberately never
-// seeded: every run draws the same sequence of names.
+// seeded: every run draws the same sequence of names (the run's one
+// TDecodeFlashFile keeps it).
 #include <cstdint>
 #include <string>
 
@@ -13,13 +14,8 @@ struct RandomState {
     std::uint32_t draw(std::uint32_t range);
 };
 
-// The one generator of the process, 0 at start. Only MakeTempFileName
-// draws from it; tests may save and restore it.
-RandomState& TempNameRandom();
-
 // 32 characters and ".TMP": three drawn digits, the reference number twice,
 // drawn digits to fill up. Always takes 34 draws.
-std::string MakeTempFileName(std::int32_t RefNo);
 std::string MakeTempFileName(std::int32_t RefNo, RandomState& random);
 
 } // namespace zandrel::media

@@ -69,7 +69,7 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-std::string writeRefusal(const struct stat& st, const std::string& path)
+std::optional<std::string> writeRefusal(const struct stat& st, const std::string& path)
 {
     if (S_ISLNK(st.st_mode))
         return "it is a symbolic link, which is never written through";
@@ -82,7 +82,7 @@ std::string writeRefusal(const struct stat& st, const std::string& path)
         return "it is read-only";
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return std::strerror(errno);
-    return {};
+    return std::nullopt;
 }
 
 bool isSaveName(std::string_view name, std::string_view base)
@@ -106,11 +106,11 @@ std::string parentOf(const std::string& path)
 
 } // namespace
 
-std::string replaceRefusal(const std::string& path)
+std::optional<std::string> replaceRefusal(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
     return writeRefusal(st, path);
 }
 
@@ -154,8 +154,8 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     if (!hadOld && errno != ENOENT)
         fail(path, errno);
     if (hadOld) {
-        if (const std::string why = writeRefusal(old, path); !why.empty())
-            refuse(path, why);
+        if (const std::optional<std::string> why = writeRefusal(old, path))
+            refuse(path, *why);
     }
     removeAbandonedSaves(path);
 
@@ -229,8 +229,8 @@ void writeFileInPlace(const std::string& path, std::string_view bytes)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         fail(path, errno);
-    if (const std::string why = writeRefusal(st, path); !why.empty())
-        refuse(path, why);
+    if (const std::optional<std::string> why = writeRefusal(st, path))
+        refuse(path, *why);
     // Written in place, a file with other names would change under them too.
     if (st.st_nlink > 1)
         refuse(path, "it has other names (hard links), which are never written through");

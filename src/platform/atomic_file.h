@@ -6,12 +6,12 @@
 
 namespace platform {
 
-// Why the file at path may not be replaced or rewritten; empty when it may
-// (or does not exist). Nothing is ever written through a symbolic link, and
+// Why the file at path may not be replaced or rewritten; nothing when it
+// may (or does not exist). Nothing is ever written through a symbolic link, and
 // a file is changed only when it is a regular file this user may write
 // whose write bits are not all off: root, whom permissions do not stop, is
 // still kept from changing a read-only file.
-std::string replaceRefusal(const std::string& path);
+std::optional<std::string> replaceRefusal(const std::string& path);
 
 // Replaces the file at path with bytes: writes a temporary file
 // (".NAME.XXXXXXXX.tmp") in the same directory, flushes it to disk and

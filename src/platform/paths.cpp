@@ -11,11 +11,6 @@
 
 namespace zandrel {
 
-std::string ExeDir;
-std::string DataDir;
-std::string TempDir;
-std::string SettingsFile;
-
 namespace {
 
 std::string withTrailingSlash(std::string dir)
@@ -62,9 +57,10 @@ std::optional<std::string> findEntry(const std::filesystem::path& dir, std::stri
 
 } // namespace
 
-void SetupPaths(const std::optional<std::string>& installDir)
+InstallationPaths SetupPaths(const std::optional<std::string>& installDir)
 {
-    TempDir = withTrailingSlash(QDir::tempPath().toStdString());
+    InstallationPaths paths;
+    paths.TempDir = withTrailingSlash(QDir::tempPath().toStdString());
     std::string exeDir;
     if (installDir) {
         std::error_code ec;
@@ -76,10 +72,11 @@ void SetupPaths(const std::optional<std::string>& installDir)
     } else {
         exeDir = executableDirectory();
     }
-    ExeDir = withTrailingSlash(exeDir);
+    paths.ExeDir = withTrailingSlash(exeDir);
     // Copies of Windows media come in any letter case ("DATA", "data").
-    DataDir = ResolveInstallPath(ExeDir, "Data\\").string();
-    SettingsFile = ExeDir + "Settings.ini";
+    paths.DataDir = ResolveInstallPath(paths.ExeDir, "Data\\").string();
+    paths.SettingsFile = paths.ExeDir + "Settings.ini";
+    return paths;
 }
 
 std::filesystem::path ResolveInstallPath(const std::filesystem::path& base, std::string_view name)

@@ -1,7 +1,8 @@
 #pragma once
-// Installation paths, computed once at start-up and read-only afterwards.
-// Directories are absolute UTF-8 paths that end with '/', so names such as
-// "Data/" or "System.ini" are appended without a separator.
+// Installation paths, computed once at start-up by whoever runs the
+// program and handed to the parts that need them. Directories are absolute
+// UTF-8 paths that end with '/', so names such as "Data/" or "System.ini"
+// are appended without a separator.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,16 +10,19 @@
 
 namespace zandrel {
 
-extern std::string ExeDir;       // the installation directory
-extern std::string DataDir;      // ExeDir + "Data/", in whatever letter case it has on disk
-extern std::string TempDir;      // where this run's movie files go (see RunFolder)
-extern std::string SettingsFile; // ExeDir + "Settings.ini"
+struct InstallationPaths {
+    std::string ExeDir;       // the installation directory
+    std::string DataDir;      // ExeDir + "Data/", in whatever letter case it has on disk
+    std::string TempDir;      // where this run's movie files go (see RunFolder)
+    std::string SettingsFile; // ExeDir + "Settings.ini"
+};
 
-// Sets the four paths. ExeDir is the running executable's directory, or
+// The four paths. ExeDir is the running executable's directory, or
 // installDir (made absolute) when the program was given one. DataDir is
 // resolved as ResolveInstallPath does, so "DATA/" or "data/" serve as well;
 // TempDir is the system temporary directory until the viewer makes its own.
-void SetupPaths(const std::optional<std::string>& installDir = std::nullopt);
+// Throws zandrel::Error when installDir cannot be made absolute.
+InstallationPaths SetupPaths(const std::optional<std::string>& installDir = std::nullopt);
 
 // Turns a name written the Windows way inside an installation
 // ("Database\Configure.mdb", "Data\", a container name from the catalogue)

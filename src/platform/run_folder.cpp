@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,9 +69,9 @@ void removeAbandoned(const std::string& dir, const std::string& prefix)
     }
 }
 
-// Why dir cannot be the user's parent folder; empty when it can (it is
+// Why dir cannot be the user's parent folder; nothing when it can (it is
 // created when missing).
-std::string unusableParent(const std::string& dir)
+std::optional<std::string> unusableParent(const std::string& dir)
 {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string("it cannot be created: ") + std::strerror(errno);
@@ -88,7 +89,7 @@ std::string unusableParent(const std::string& dir)
         std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
         return std::string("its mode is ") + mode + ", not 0700";
     }
-    return {};
+    return std::nullopt;
 }
 
 // A new locked folder parent/prefixXXXXXX; path receives it. -1 with errno
@@ -158,14 +159,14 @@ RunFolder RunFolder::create(const std::string& tempDir, const std::string& runti
         : withoutTrailingSlash(runtimeDir) + "/zandrel";
 
     RunFolder folder;
-    const std::string why = unusableParent(parent);
-    if (why.empty()) {
+    const std::optional<std::string> why = unusableParent(parent);
+    if (!why) {
         removeAbandoned(parent, FolderPrefix);
         folder.lock_ = makeLockedFolder(parent, FolderPrefix, folder.path_);
         if (folder.lock_ >= 0)
             return folder;
     }
-    const std::string reason = why.empty() ? std::string("no folder can be made in it: ") + std::strerror(errno) : why;
+    const std::string reason = why ? *why : std::string("no folder can be made in it: ") + std::strerror(errno);
 
     removeAbandoned(temp, SharedFolderPrefix);
     folder.lock_ = makeLockedFolder(temp, SharedFolderPrefix, folder.path_);

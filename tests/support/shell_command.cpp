@@ -1,5 +1,7 @@
 #include "shell_command.h"
 
+#include <QProcess>
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -26,6 +28,24 @@ std::string quote(const std::string& s)
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+CliRun runCli(const QStringList& arguments, const CliOptions& options)
+{
+    QProcess process;
+    if (!options.appendOutputTo.isEmpty())
+        process.setStandardOutputFile(options.appendOutputTo, QIODevice::Append);
+    process.start(QStringLiteral(ZANDREL_CLI_PATH), arguments);
+    CliRun result;
+    if (!process.waitForFinished(options.timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        result.status = process.exitCode();
+    }
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
 }
 
 } // namespace shelltest

@@ -1,7 +1,6 @@
 #include "widget_steps.h"
 
 #include "app/translations.h"
-#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,11 +25,6 @@ public:
 
 namespace steps {
 
-Window::Window(zandrel::media::MediaLookup lookup)
-    : Window(Catalogue{std::move(lookup), {}, {}})
-{
-}
-
 zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher,
                                               std::unique_ptr<viewer::MovieViewer> viewer)
 {
@@ -50,51 +44,31 @@ zandrel::app::MainWindowServices fakeServices(
     return testServices(dialogs, launcher, std::move(fake));
 }
 
-Window::Window(Catalogue catalogue)
+testsupport::FakeCatalog catalogue(std::function<void(zandrel::CatalogNode&)> tree,
+                                   std::function<void(std::vector<zandrel::SearchItem>&, const std::string&)> search,
+                                   const Installation* install)
+{
+    testsupport::FakeCatalog catalog = install ? install->catalog : testsupport::FakeCatalog{};
+    catalog.fillTree = std::move(tree);
+    catalog.fillSearch = std::move(search);
+    return catalog;
+}
+
+Window::Window(testsupport::FakeCatalog catalog, zandrel::InstallationPaths paths)
+    : catalog(std::move(catalog))
 {
     zandrel::app::MainWindowServices services = fakeServices(dialogs, launcher, viewer);
-    services.lookupMedia = std::move(catalogue.lookup);
-    services.buildCatalogTree = std::move(catalogue.tree);
-    services.fillSearchList = std::move(catalogue.search);
+    services.catalog = &this->catalog;
+    services.paths = std::move(paths);
     window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
 }
 
+Window::Window(const Installation& install)
+    : Window(install.catalog, install.paths())
+{
+}
+
 Window::~Window() = default;
-
-Installation::Installation(const std::map<std::int32_t, std::string>& movies)
-{
-    EXPECT_TRUE(m_dir.isValid());
-    m_savedDataDir = zandrel::DataDir;
-    m_savedTempDir = zandrel::TempDir;
-    const std::filesystem::path root = m_dir.path().toStdString();
-    std::filesystem::create_directories(root / "Data");
-    std::filesystem::create_directories(root / "tmp");
-    zandrel::DataDir = (root / "Data").string() + "/";
-    zandrel::TempDir = (root / "tmp").string() + "/";
-    zandrel::media::ContainerWriter writer(root / "Data");
-    for (const auto& [refNo, movie] : movies)
-        m_items[refNo] = writer.add(movie);
-    writer.finish();
-}
-
-Installation::~Installation()
-{
-    zandrel::DataDir = m_savedDataDir;
-    zandrel::TempDir = m_savedTempDir;
-}
-
-zandrel::media::MediaLookup Installation::lookup() const
-{
-    return [items = m_items](std::int32_t refNo, std::string& serial, std::int32_t& begin, std::int32_t& end) {
-        auto it = items.find(refNo);
-        if (it != items.end()) {
-            serial = it->second.SerialNo;
-            begin = it->second.BeginP;
-            end = it->second.EndP;
-        }
-        return true;
-    };
-}
 
 std::string Installation::movieFor(std::int32_t refNo)
 {

@@ -6,8 +6,8 @@
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_movie_viewer.h"
 
-#include "media/container_writer.h"
-#include "media/decode_flash_file.h"
+#include "fake_catalog.h"
+#include "scratch_installation.h"
 
 #include <QAction>
 #include <QEvent>
@@ -34,44 +34,38 @@ zandrel::app::MainWindowServices testServices(FakeDialogs& dialogs, zandrel::she
 zandrel::app::MainWindowServices fakeServices(
     FakeDialogs& dialogs, zandrel::shell::FakeLauncher& launcher, viewer::FakeMovieViewer*& viewer);
 
+// A scratch installation whose container holds one small movie per RefNo,
+// filed under it in the installation's catalogue.
+class Installation : public testsupport::ScratchInstallation {
+public:
+    explicit Installation(const std::map<std::int32_t, std::string>& movies) { pack(movies); }
+
+    // A movie whose bytes tell its RefNo.
+    static std::string movieFor(std::int32_t refNo);
+};
+
+// A catalogue with this tree and search (empty: nothing) and, when given,
+// the media rows of install.
+testsupport::FakeCatalog catalogue(std::function<void(zandrel::CatalogNode&)> tree,
+                                   std::function<void(std::vector<zandrel::SearchItem>&, const std::string&)> search = {},
+                                   const Installation* install = nullptr);
+
 // A main window with fake dialogs and a fake viewer, not yet shown.
 struct Window {
-    // What the catalogue would give the window; empty parts give nothing.
-    struct Catalogue {
-        zandrel::media::MediaLookup lookup;
-        std::function<void(zandrel::CatalogNode&)> tree;
-        std::function<void(std::vector<zandrel::SearchItem>&, const std::string&)> search;
-    };
-
-    explicit Window(zandrel::media::MediaLookup lookup = {});
-    explicit Window(Catalogue catalogue);
+    // Over its own copy of catalog, with the installation paths given.
+    explicit Window(testsupport::FakeCatalog catalog = {}, zandrel::InstallationPaths paths = {});
+    // Over a scratch installation's movies and folders.
+    explicit Window(const Installation& install);
     ~Window();
 
     zandrel::app::TfrmMain* operator->() const { return window.get(); }
     zandrel::app::TfrmMain& operator*() const { return *window; }
 
+    testsupport::FakeCatalog catalog;
     FakeDialogs dialogs;
     zandrel::shell::FakeLauncher launcher;
     viewer::FakeMovieViewer* viewer = nullptr; // owned by the window
     std::unique_ptr<zandrel::app::TfrmMain> window;
-};
-
-// A scratch installation whose container holds one small movie per RefNo;
-// DataDir and TempDir point into it while it lives.
-class Installation {
-public:
-    explicit Installation(const std::map<std::int32_t, std::string>& movies);
-    ~Installation();
-
-    // The catalogue's media lookup over these movies; other RefNos have no row.
-    zandrel::media::MediaLookup lookup() const;
-    // A movie whose bytes tell its RefNo.
-    static std::string movieFor(std::int32_t refNo);
-
-private:
-    QTemporaryDir m_dir;
-    std::map<std::int32_t, zandrel::media::ContainerItem> m_items;
-    std::string m_savedDataDir, m_savedTempDir;
 };
 
 // Counts the events of one type that reach a widget (after the

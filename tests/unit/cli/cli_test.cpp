@@ -122,6 +122,9 @@ TEST(CliMain, ExitStatusesFollowTheOutcome)
     EXPECT_EQ(runArgs({"no-such-command"}), 2);
     EXPECT_EQ(runArgs({}), 2);
     EXPECT_EQ(runArgs({"--install-dir"}), 2);
+    // An empty directory would mean the current one without saying so.
+    EXPECT_EQ(runArgs({"--install-dir=", "test-echo"}), 2);
+    EXPECT_EQ(runArgs({"--install-dir", "", "test-echo"}), 2);
     EXPECT_EQ(runArgs({"--help"}), 0);
     EXPECT_EQ(runArgs({"--version"}), 0);
 }

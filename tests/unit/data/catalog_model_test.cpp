@@ -37,6 +37,7 @@ std::string items(const std::vector<SearchItem>& list)
 class CatalogModelTest : public ::testing::Test {
 protected:
     Installation installation;
+    TdmeDatabase database;
 };
 
 // Under every class its sub-classes come first, then its own entries.
@@ -65,10 +66,10 @@ TEST_F(CatalogModelTest, TheTreeNestsClassesAndTheirOwnEntries)
     for (const bool asText : {false, true}) {
         SCOPED_TRACE(asText ? "numbers stored as text" : "numbers stored as numbers");
         installation.write(datatest::sampleCatalogue(asText));
-        dmeDatabase.DataModuleCreate(installation.dir());
+        database.DataModuleCreate(installation.dir());
         CatalogNode tree;
         tree.children.push_back(CatalogNode()); // whatever was there before goes
-        BuildCatalogTree(tree);
+        BuildCatalogTree(tree, database.query());
         EXPECT_EQ(tree.kind, CatalogNode::Kind::Root);
         EXPECT_EQ(outline(tree), SampleTree);
         EXPECT_EQ(tree.children[0].children[0].children[2].kind, CatalogNode::Kind::Entry);
@@ -77,9 +78,9 @@ TEST_F(CatalogModelTest, TheTreeNestsClassesAndTheirOwnEntries)
 
 TEST_F(CatalogModelTest, WithoutADatabaseTheTreeIsTheRootAlone)
 {
-    EXPECT_NE(errorOf([&] { dmeDatabase.DataModuleCreate(installation.dir()); }), "(no error)");
+    EXPECT_NE(errorOf([&] { database.DataModuleCreate(installation.dir()); }), "(no error)");
     CatalogNode tree;
-    BuildCatalogTree(tree);
+    BuildCatalogTree(tree, database.query());
     EXPECT_EQ(outline(tree), "所有币种\n");
 }
 
@@ -93,21 +94,21 @@ TEST_F(CatalogModelTest, EntriesWithoutAUsableRefNoAreLeftOutAndNamedOnce)
                            .file(40, 1)
                            .entry(41, std::string("10元"), datatest::Null, std::string("12a"))
                            .file(41, 4));
-    dmeDatabase.DataModuleCreate(installation.dir());
+    database.DataModuleCreate(installation.dir());
     const std::string said40 = "Entry ID 40 is left out of the catalogue: its RefNo '' is not a valid integer value\n";
     const std::string said41
         = "Entry ID 41 is left out of the catalogue: its RefNo '12a' is not a valid integer value\n";
 
     CatalogNode tree;
     testing::internal::CaptureStderr();
-    BuildCatalogTree(tree);
+    BuildCatalogTree(tree, database.query());
     const std::string treeSaid = testing::internal::GetCapturedStderr();
     EXPECT_EQ(outline(tree), SampleTree);
     EXPECT_EQ(treeSaid, said40 + said41);
 
     std::vector<SearchItem> list;
     testing::internal::CaptureStderr();
-    FillSearchList(list, "元");
+    FillSearchList(list, "元", database.query());
     const std::string searchSaid = testing::internal::GetCapturedStderr();
     EXPECT_EQ(items(list), "[100元]=1001\n[50元]=1002\n[1元]=1005\n");
     EXPECT_EQ(searchSaid, said40 + said41);
@@ -116,19 +117,19 @@ TEST_F(CatalogModelTest, EntriesWithoutAUsableRefNoAreLeftOutAndNamedOnce)
 TEST_F(CatalogModelTest, TheSearchListKeepsResultOrder)
 {
     installation.write(datatest::sampleCatalogue());
-    dmeDatabase.DataModuleCreate(installation.dir());
+    database.DataModuleCreate(installation.dir());
     std::vector<SearchItem> list{{"[old]", 1}};
-    FillSearchList(list, "元");
+    FillSearchList(list, "元", database.query());
     EXPECT_EQ(items(list), "[100元]=1001\n[50元]=1002\n[1元]=1005\n");
-    FillSearchList(list, "no such thing");
+    FillSearchList(list, "no such thing", database.query());
     EXPECT_EQ(items(list), "");
 }
 
 TEST_F(CatalogModelTest, AFailedSearchLeavesTheListEmpty)
 {
     installation.write(datatest::sampleCatalogue().dropColumn("EntityData", "Keywords"));
-    dmeDatabase.DataModuleCreate(installation.dir());
+    database.DataModuleCreate(installation.dir());
     std::vector<SearchItem> list{{"[old]", 1}};
-    EXPECT_EQ(errorOf([&] { FillSearchList(list, "元"); }), "no such column: Keywords");
+    EXPECT_EQ(errorOf([&] { FillSearchList(list, "元", database.query()); }), "no such column: Keywords");
     EXPECT_TRUE(list.empty());
 }

@@ -14,18 +14,6 @@ using datatest::linesOf;
 
 namespace {
 
-class CatalogQueriesTest : public ::testing::Test {
-protected:
-    // Writes the catalogue into the installation and starts the data module.
-    void start(const Catalogue& catalogue)
-    {
-        installation.write(catalogue);
-        dmeDatabase.DataModuleCreate(installation.dir());
-    }
-
-    Installation installation;
-};
-
 struct EntryLists {
     std::string captions;
     std::string references;
@@ -37,28 +25,43 @@ std::ostream& operator<<(std::ostream& out, const EntryLists& lists)
     return out << "captions \"" << lists.captions << "\", references \"" << lists.references << "\"";
 }
 
-EntryLists entriesFor(const std::string& key)
-{
-    KeyCaptionList captions;
-    KeyCaptionList references;
-    LoadEntriesForClass(key, captions, references);
-    return {linesOf(captions), linesOf(references)};
-}
+class CatalogQueriesTest : public ::testing::Test {
+protected:
+    // Writes the catalogue into the installation and starts the data module.
+    void start(const Catalogue& catalogue)
+    {
+        installation.write(catalogue);
+        database.DataModuleCreate(installation.dir());
+    }
 
-EntryLists search(const std::string& keyword)
-{
-    KeyCaptionList captions;
-    KeyCaptionList references;
-    SearchEntries(keyword, captions, references);
-    return {linesOf(captions), linesOf(references)};
-}
+    CatalogQuery& query() { return database.query(); }
 
-std::string classLevel(void (*load)(KeyCaptionList&))
-{
-    KeyCaptionList list;
-    load(list);
-    return linesOf(list);
-}
+    EntryLists entriesFor(const std::string& key)
+    {
+        KeyCaptionList captions;
+        KeyCaptionList references;
+        LoadEntriesForClass(query(), key, captions, references);
+        return {linesOf(captions), linesOf(references)};
+    }
+
+    EntryLists search(const std::string& keyword)
+    {
+        KeyCaptionList captions;
+        KeyCaptionList references;
+        SearchEntries(query(), keyword, captions, references);
+        return {linesOf(captions), linesOf(references)};
+    }
+
+    std::string classLevel(void (*load)(CatalogQuery&, KeyCaptionList&))
+    {
+        KeyCaptionList list;
+        load(query(), list);
+        return linesOf(list);
+    }
+
+    Installation installation;
+    TdmeDatabase database;
+};
 
 } // namespace
 
@@ -129,9 +132,9 @@ TEST_F(CatalogQueriesTest, AnInvalidClassKeyFailsBeforeTheQuery)
     start(datatest::sampleCatalogue());
     KeyCaptionList captions;
     KeyCaptionList references;
-    EXPECT_EQ(errorOf([&] { LoadEntriesForClass("5##7", captions, references); }),
+    EXPECT_EQ(errorOf([&] { LoadEntriesForClass(query(), "5##7", captions, references); }),
               "'' is not a valid integer value");
-    EXPECT_EQ(errorOf([&] { LoadEntriesForClass("5#12#3#7#1", captions, references); }),
+    EXPECT_EQ(errorOf([&] { LoadEntriesForClass(query(), "5#12#3#7#1", captions, references); }),
               "'7#1' is not a valid integer value");
     EXPECT_TRUE(captions.empty());
     EXPECT_TRUE(references.empty());
@@ -172,14 +175,14 @@ TEST_F(CatalogQueriesTest, AFailedQueryIsFollowedByWorkingOnes)
     start(datatest::sampleCatalogue().dropColumn("EntityData", "Keywords"));
     KeyCaptionList captions;
     KeyCaptionList references;
-    EXPECT_EQ(errorOf([&] { SearchEntries("元", captions, references); }), "no such column: Keywords");
+    EXPECT_EQ(errorOf([&] { SearchEntries(query(), "元", captions, references); }), "no such column: Keywords");
     EXPECT_TRUE(captions.empty());
     EXPECT_EQ(entriesFor("5").captions, "50=1元");
-    EXPECT_EQ(errorOf([&] { SearchEntries("元", captions, references); }), "no such column: Keywords");
+    EXPECT_EQ(errorOf([&] { SearchEntries(query(), "元", captions, references); }), "no such column: Keywords");
     std::string serial;
     std::int32_t begin = 0;
     std::int32_t end = 0;
-    EXPECT_TRUE(LookupMediaLocation(1002, serial, begin, end));
+    EXPECT_TRUE(LookupMediaLocation(query(), 1002, serial, begin, end));
     EXPECT_EQ(serial, "b.dat");
 }
 
@@ -204,7 +207,7 @@ TEST_F(CatalogQueriesTest, MediaLocationOfARefNo)
             std::string serial = "untouched";
             std::int32_t begin = -7;
             std::int32_t end = -8;
-            EXPECT_TRUE(LookupMediaLocation(c.refNo, serial, begin, end));
+            EXPECT_TRUE(LookupMediaLocation(query(), c.refNo, serial, begin, end));
             EXPECT_EQ(serial, c.serial);
             EXPECT_EQ(begin, c.begin);
             EXPECT_EQ(end, c.end);
@@ -218,7 +221,7 @@ TEST_F(CatalogQueriesTest, AMediaLookupErrorGivesFalseAndKeepsWhatWasWritten)
     std::string serial = "untouched";
     std::int32_t begin = -7;
     std::int32_t end = -8;
-    EXPECT_FALSE(LookupMediaLocation(1001, serial, begin, end));
+    EXPECT_FALSE(LookupMediaLocation(query(), 1001, serial, begin, end));
     EXPECT_EQ(serial, "a.dat");
     EXPECT_EQ(begin, -7);
     EXPECT_EQ(end, -8);
@@ -227,28 +230,28 @@ TEST_F(CatalogQueriesTest, AMediaLookupErrorGivesFalseAndKeepsWhatWasWritten)
 
 TEST_F(CatalogQueriesTest, AnUnreachableDatabaseIsTriedAgainByEveryQuery)
 {
-    EXPECT_EQ(errorOf([&] { dmeDatabase.DataModuleCreate(installation.dir()); }),
+    EXPECT_EQ(errorOf([&] { database.DataModuleCreate(installation.dir()); }),
               "Could not find file '" + installation.databaseFile().string() + "'.");
-    EXPECT_FALSE(dmeDatabase.ADOConnection1.connected());
+    EXPECT_FALSE(database.connection().connected());
 
     std::string serial = "untouched";
     std::int32_t begin = 1;
     std::int32_t end = 2;
-    EXPECT_FALSE(LookupMediaLocation(1001, serial, begin, end));
+    EXPECT_FALSE(LookupMediaLocation(query(), 1001, serial, begin, end));
     EXPECT_EQ(serial, "untouched");
     EXPECT_EQ(classLevel(LoadClassLevel1), "");
-    EXPECT_EQ(errorOf([] { entriesFor("5"); }),
+    EXPECT_EQ(errorOf([&] { entriesFor("5"); }),
               "Could not find file '" + installation.databaseFile().string() + "'.");
 
     // A database with another password is refused with the engine's message.
     installation.write(datatest::sampleCatalogue(), "other");
-    EXPECT_EQ(errorOf([] { search("元"); }), "Not a valid password.");
-    EXPECT_FALSE(dmeDatabase.ADOConnection1.connected());
+    EXPECT_EQ(errorOf([&] { search("元"); }), "Not a valid password.");
+    EXPECT_FALSE(database.connection().connected());
 
     installation.write(datatest::sampleCatalogue());
     EXPECT_EQ(entriesFor("5").captions, "50=1元");
-    EXPECT_TRUE(dmeDatabase.ADOConnection1.connected());
-    EXPECT_TRUE(LookupMediaLocation(1001, serial, begin, end));
+    EXPECT_TRUE(database.connection().connected());
+    EXPECT_TRUE(LookupMediaLocation(query(), 1001, serial, begin, end));
     EXPECT_EQ(serial, "a.dat");
 }
 
@@ -256,6 +259,6 @@ TEST_F(CatalogQueriesTest, TheDatabaseNameIgnoresLetterCaseOnDisk)
 {
     datatest::sampleCatalogue().write(std::filesystem::path(installation.dir()) / "database" / "CONFIGURE.mdb",
                                       Installation::Password);
-    dmeDatabase.DataModuleCreate(installation.dir());
+    database.DataModuleCreate(installation.dir());
     EXPECT_EQ(classLevel(LoadClassLevel1), "5=人民币|7=美元|9=欧元");
 }

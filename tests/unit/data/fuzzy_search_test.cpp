@@ -48,16 +48,17 @@ protected:
     void open(const Catalogue& catalogue)
     {
         installation.write(catalogue);
-        dmeDatabase.DataModuleCreate(installation.dir());
+        database.DataModuleCreate(installation.dir());
     }
     std::vector<SearchItem> fuzzy(const std::string& keyword)
     {
         std::vector<SearchItem> list{{"[old]", 1}};
-        FillFuzzySearchList(list, keyword, dmeDatabase.ADOQuery1, keys);
+        FillFuzzySearchList(list, keyword, database.query(), keys);
         return list;
     }
 
     Installation installation;
+    TdmeDatabase database;
     SearchKeyIndex keys;
 };
 
@@ -90,7 +91,7 @@ TEST_F(FuzzySearchTest, FindsWhatPeopleTypeAfterTheDocumentedMatches)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);
         std::vector<SearchItem> documented;
-        FillSearchList(documented, c.keyword);
+        FillSearchList(documented, c.keyword, database.query());
         EXPECT_EQ(refNos(documented), c.documented);
         const std::vector<SearchItem> withKeys = fuzzy(c.keyword);
         EXPECT_EQ(refNos(withKeys), c.withKeys);
@@ -130,7 +131,7 @@ TEST_F(FuzzySearchTest, KeysListEntriesAsTheDocumentedSearchDoes)
             return out;
         };
         std::vector<SearchItem> documented;
-        FillSearchList(documented, "港币");
+        FillSearchList(documented, "港币", database.query());
         EXPECT_EQ(text(documented), c.listed);
         EXPECT_EQ(text(fuzzy("gangbi")), c.listed);
         EXPECT_EQ(text(fuzzy("港币")), c.listed);
@@ -158,12 +159,12 @@ TEST_F(FuzzySearchTest, EntriesWithoutAUsableRefNoAreLeftOutAndErrorsReachTheCal
     bad.entry(90, S("人民币 5元"), Null, S("x9")).file(90, 1);
     open(bad);
     std::vector<SearchItem> list;
-    EXPECT_EQ(errorOf([&] { FillFuzzySearchList(list, "RMB", dmeDatabase.ADOQuery1, keys); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { FillFuzzySearchList(list, "RMB", database.query(), keys); }), "(no error)");
     EXPECT_EQ(refNos(list), (std::vector<std::int32_t>{1007, 1001, 1008}));
 
     open(notes().dropColumn("EntityData", "Keywords"));
     list = {{"[old]", 1}};
-    EXPECT_EQ(errorOf([&] { FillFuzzySearchList(list, "rmb", dmeDatabase.ADOQuery1, keys); }),
+    EXPECT_EQ(errorOf([&] { FillFuzzySearchList(list, "rmb", database.query(), keys); }),
               "no such column: Keywords");
     EXPECT_TRUE(list.empty());
 }

@@ -3,7 +3,6 @@
 #include "media/container_writer.h"
 #include "media/decode_flash_file.h"
 #include "media/temp_name.h"
-#include "platform/paths.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -15,52 +14,21 @@ using testsupport::readFile;
 
 namespace {
 
-struct Location {
-    std::string SerialNo;
-    std::int32_t BeginP, EndP;
-};
+using Location = testsupport::FakeCatalog::Location;
 
 class LoadMediaTest : public mediatest::MediaTest {
 protected:
-    void SetUp() override
-    {
-        MediaTest::SetUp();
-        saved_ = TempNameRandom();
-        TempNameRandom() = RandomState{}; // as at program start
-    }
-    void TearDown() override
-    {
-        TempNameRandom() = saved_;
-        MediaTest::TearDown();
-    }
-
-    // A catalogue stand-in: rows by RefNo; `failing` makes the query fail.
-    MediaLookup lookup()
-    {
-        return [this](std::int32_t refNo, std::string& serial, std::int32_t& begin, std::int32_t& end) {
-            ++lookups;
-            if (failing)
-                return false;
-            const auto it = rows.find(refNo);
-            if (it != rows.end()) {
-                serial = it->second.SerialNo;
-                begin = it->second.BeginP;
-                end = it->second.EndP;
-            }
-            return true;
-        };
-    }
+    // A decoder reading the scratch installation through its catalogue.
+    MediaLookup lookup() { return install.catalog.lookup(); }
+    zandrel::InstallationPaths paths() const { return install.paths(); }
 
     // Packs movies and files them under RefNo 1, 2, ...
     void pack(const std::vector<std::string>& movies)
     {
-        ContainerWriter writer(dataDir());
-        std::int32_t refNo = 1;
-        for (const auto& movie : movies) {
-            const ContainerItem item = writer.add(movie);
-            rows[refNo++] = {item.SerialNo, item.BeginP, item.EndP};
-        }
-        writer.finish();
+        std::map<std::int32_t, std::string> byRefNo;
+        for (const auto& movie : movies)
+            byRefNo[std::int32_t(byRefNo.size() + 1)] = movie;
+        install.pack(byRefNo);
     }
 
     static std::uint32_t stateAfter(int draws)
@@ -71,17 +39,12 @@ protected:
         return r.S;
     }
 
-    std::map<std::int32_t, Location> rows;
-    bool failing = false;
-    int lookups = 0;
-
-private:
-    RandomState saved_;
+    std::map<std::int32_t, Location>& rows = install.catalog.rows;
 };
 
 TEST_F(LoadMediaTest, StartsEmpty)
 {
-    TDecodeFlashFile decoder(lookup());
+    TDecodeFlashFile decoder(lookup(), paths());
     EXPECT_EQ(decoder.RefNo, 0);
     EXPECT_TRUE(decoder.MovieFile.empty());
     EXPECT_TRUE(decoder.SpareFile1.empty());
@@ -92,17 +55,17 @@ TEST_F(LoadMediaTest, FirstMovieOfARunHasTheKnownNameAndReplacesAStaleFile)
 {
     const std::string movie = mediatest::MediaTest::pattern(20000);
     pack({movie});
-    const std::string expected = zandrel::TempDir + "00811226313404080293736873134282.TMP";
+    const std::string expected = paths().TempDir + "00811226313404080293736873134282.TMP";
     testsupport::writeFile(expected, "left by an earlier run");
 
-    TDecodeFlashFile decoder(lookup());
+    TDecodeFlashFile decoder(lookup(), paths());
     decoder.LoadMedia(1);
     EXPECT_EQ(decoder.RefNo, 1);
     EXPECT_EQ(decoder.MovieFile, expected);
     EXPECT_EQ(readFile(decoder.MovieFile), movie);
     EXPECT_FALSE(decoder.SpareFile1.empty());
     EXPECT_FALSE(decoder.SpareFile2.empty());
-    EXPECT_EQ(TempNameRandom().S, stateAfter(102));
+    EXPECT_EQ(decoder.TempNames.S, stateAfter(102));
     // Only the movie file exists; the spare names are never written.
     EXPECT_EQ(tempFiles(), std::vector<std::string>{"00811226313404080293736873134282.TMP"});
 }
@@ -110,36 +73,36 @@ TEST_F(LoadMediaTest, FirstMovieOfARunHasTheKnownNameAndReplacesAStaleFile)
 TEST_F(LoadMediaTest, FailedLookupDrawsNothing)
 {
     pack({"movie"});
-    TDecodeFlashFile decoder(lookup());
-    failing = true;
+    TDecodeFlashFile decoder(lookup(), paths());
+    install.catalog.failing = true;
     decoder.LoadMedia(1);
     EXPECT_EQ(decoder.RefNo, 1);
     EXPECT_TRUE(decoder.MovieFile.empty());
     EXPECT_TRUE(decoder.SpareFile1.empty());
     EXPECT_TRUE(decoder.SpareFile2.empty());
-    EXPECT_EQ(TempNameRandom().S, 0u);
+    EXPECT_EQ(decoder.TempNames.S, 0u);
 
-    failing = false;
+    install.catalog.failing = false;
     decoder.LoadMedia(1);
-    EXPECT_EQ(decoder.MovieFile, zandrel::TempDir + "00811226313404080293736873134282.TMP");
+    EXPECT_EQ(decoder.MovieFile, paths().TempDir + "00811226313404080293736873134282.TMP");
 }
 
 TEST_F(LoadMediaTest, MissingRowDrawsNamesButExtractsNothing)
 {
     pack({"movie"});
-    TDecodeFlashFile decoder(lookup());
+    TDecodeFlashFile decoder(lookup(), paths());
     decoder.LoadMedia(99);
     EXPECT_TRUE(decoder.MovieFile.empty());
     EXPECT_FALSE(decoder.SpareFile1.empty());
     EXPECT_FALSE(decoder.SpareFile2.empty());
-    EXPECT_EQ(TempNameRandom().S, stateAfter(102));
+    EXPECT_EQ(decoder.TempNames.S, stateAfter(102));
     EXPECT_TRUE(tempFiles().empty());
 }
 
 TEST_F(LoadMediaTest, EachLoadDeletesThePreviousFiles)
 {
     pack({"first movie", "second movie"});
-    TDecodeFlashFile decoder(lookup());
+    TDecodeFlashFile decoder(lookup(), paths());
     decoder.LoadMedia(1);
     const std::string first = decoder.MovieFile;
     ASSERT_FALSE(first.empty());
@@ -163,7 +126,7 @@ TEST_F(LoadMediaTest, DestructionKeepsTheLastMovie)
     pack({"movie"});
     std::string path;
     {
-        TDecodeFlashFile decoder(lookup());
+        TDecodeFlashFile decoder(lookup(), paths());
         decoder.LoadMedia(1);
         path = decoder.MovieFile;
     }
@@ -188,7 +151,7 @@ TEST_F(LoadMediaTest, ContainerNamesResolveLikeInstallationNames)
         {"..\\Database\\x.mdb", false},  // leaves the data directory
         {"C:\\Data\\Media001.dat", false},
     };
-    TDecodeFlashFile decoder(lookup());
+    TDecodeFlashFile decoder(lookup(), paths());
     for (const auto& c : cases) {
         rows[1] = {c.serial, item.BeginP, item.EndP};
         decoder.LoadMedia(1);
@@ -241,24 +204,24 @@ TEST_F(LoadMediaTest, ContainersLeadingOutOfTheInstallationAreNotRead)
         {"the installation reached through a link", installLink.string() + "/", (installLink / "Data").string() + "/",
             "Media001.dat", inside, "the movie"},
     };
-    const std::string savedExeDir = zandrel::ExeDir;
-    TDecodeFlashFile decoder(lookup());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        zandrel::ExeDir = c.exeDir;
-        zandrel::DataDir = c.dataDir;
+        zandrel::InstallationPaths at = paths();
+        at.ExeDir = c.exeDir;
+        at.DataDir = c.dataDir;
+        TDecodeFlashFile decoder(lookup(), at);
         rows[1] = {c.serial, c.at.BeginP, c.at.EndP};
         decoder.LoadMedia(1);
         EXPECT_EQ(decoder.MovieFile.empty() ? std::string() : readFile(decoder.MovieFile), c.movie);
     }
-    zandrel::ExeDir = savedExeDir;
 }
 
 TEST_F(LoadMediaTest, UnwritableTempDirLeavesMovieFileEmpty)
 {
     pack({"movie"});
-    zandrel::TempDir = (root() / "gone").string() + "/";
-    TDecodeFlashFile decoder(lookup());
+    zandrel::InstallationPaths gone = paths();
+    gone.TempDir = (root() / "gone").string() + "/";
+    TDecodeFlashFile decoder(lookup(), gone);
     decoder.LoadMedia(1);
     EXPECT_TRUE(decoder.MovieFile.empty());
     EXPECT_FALSE(decoder.SpareFile1.empty());
@@ -268,7 +231,7 @@ TEST_F(LoadMediaTest, ThrowingLookupCountsAsFailed)
 {
     TDecodeFlashFile decoder([](std::int32_t, std::string&, std::int32_t&, std::int32_t&) -> bool {
         throw std::runtime_error("database gone");
-    });
+    }, paths());
     decoder.LoadMedia(1);
     EXPECT_TRUE(decoder.MovieFile.empty());
     EXPECT_TRUE(decoder.SpareFile1.empty());

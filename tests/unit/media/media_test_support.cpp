@@ -1,32 +1,8 @@
 #include "media_test_support.h"
 
-#include "platform/paths.h"
-
-#include <algorithm>
+#include <cstdint>
 
 namespace mediatest {
-
-void MediaTest::SetUp()
-{
-    ASSERT_TRUE(dir_.isValid());
-    std::filesystem::create_directories(dataDir());
-    std::filesystem::create_directories(tempDir());
-    savedDataDir_ = zandrel::DataDir;
-    savedTempDir_ = zandrel::TempDir;
-    zandrel::DataDir = dataDir().string() + "/";
-    zandrel::TempDir = tempDir().string() + "/";
-}
-
-void MediaTest::TearDown()
-{
-    zandrel::DataDir = savedDataDir_;
-    zandrel::TempDir = savedTempDir_;
-}
-
-std::filesystem::path MediaTest::root() const
-{
-    return std::filesystem::path(dir_.path().toStdString());
-}
 
 std::string MediaTest::pattern(std::size_t length, unsigned seed)
 {
@@ -37,15 +13,6 @@ std::string MediaTest::pattern(std::size_t length, unsigned seed)
         b = static_cast<char>(x >> 24);
     }
     return bytes;
-}
-
-std::vector<std::string> MediaTest::tempFiles() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tempDir()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace mediatest

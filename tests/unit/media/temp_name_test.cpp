@@ -51,13 +51,11 @@ TEST(TempName, FirstNameForRefNoOne)
     EXPECT_EQ(MakeTempFileName(1, random), "00811226313404080293736873134282.TMP");
 }
 
-TEST(TempName, ProcessWideGeneratorAdvances)
+TEST(TempName, EachNameAdvancesTheGenerator)
 {
-    const RandomState saved = TempNameRandom();
-    TempNameRandom() = RandomState{};
-    const std::string first = MakeTempFileName(1);
-    const std::string second = MakeTempFileName(1);
-    TempNameRandom() = saved;
+    RandomState random;
+    const std::string first = MakeTempFileName(1, random);
+    const std::string second = MakeTempFileName(1, random);
     EXPECT_EQ(first, "00811226313404080293736873134282.TMP");
     EXPECT_NE(first, second);
 }

@@ -14,24 +14,24 @@ using namespace zandrel;
 
 TEST(SetupPaths, UsesTheExecutablesDirectoryWithATrailingSlash)
 {
-    SetupPaths();
+    const InstallationPaths paths = SetupPaths();
     const std::string exeDir = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(ExeDir, exeDir);
-    EXPECT_EQ(DataDir, exeDir + "Data/");
-    EXPECT_EQ(SettingsFile, exeDir + "Settings.ini");
-    EXPECT_EQ(TempDir, QDir::tempPath().toStdString() + "/");
+    EXPECT_EQ(paths.ExeDir, exeDir);
+    EXPECT_EQ(paths.DataDir, exeDir + "Data/");
+    EXPECT_EQ(paths.SettingsFile, exeDir + "Settings.ini");
+    EXPECT_EQ(paths.TempDir, QDir::tempPath().toStdString() + "/");
 }
 
 TEST(SetupPaths, MakesAGivenInstallationDirectoryAbsolute)
 {
     const std::string cwd = fs::current_path().string();
-    SetupPaths(std::string("some/install"));
-    EXPECT_EQ(ExeDir, cwd + "/some/install/");
-    EXPECT_EQ(DataDir, cwd + "/some/install/Data/");
+    const InstallationPaths relative = SetupPaths(std::string("some/install"));
+    EXPECT_EQ(relative.ExeDir, cwd + "/some/install/");
+    EXPECT_EQ(relative.DataDir, cwd + "/some/install/Data/");
 
-    SetupPaths(std::string("/opt/zandrel/./cat/"));
-    EXPECT_EQ(ExeDir, "/opt/zandrel/cat/");
-    EXPECT_EQ(SettingsFile, "/opt/zandrel/cat/Settings.ini");
+    const InstallationPaths absolute = SetupPaths(std::string("/opt/zandrel/./cat/"));
+    EXPECT_EQ(absolute.ExeDir, "/opt/zandrel/cat/");
+    EXPECT_EQ(absolute.SettingsFile, "/opt/zandrel/cat/Settings.ini");
 }
 
 TEST(SetupPaths, TheDataFolderIsFoundInAnyLetterCase)
@@ -41,8 +41,8 @@ TEST(SetupPaths, TheDataFolderIsFoundInAnyLetterCase)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         fs::create_directory(fs::path(dir.path().toStdString()) / onDisk);
-        SetupPaths(dir.path().toStdString());
-        EXPECT_EQ(DataDir, ExeDir + onDisk + "/");
+        const InstallationPaths paths = SetupPaths(dir.path().toStdString());
+        EXPECT_EQ(paths.DataDir, paths.ExeDir + onDisk + "/");
     }
 }
 
@@ -53,9 +53,9 @@ TEST(SetupPaths, TempDirFollowsTmpdir)
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     setenv("TMPDIR", tmp.path().toLocal8Bit().constData(), 1);
-    SetupPaths();
+    const InstallationPaths paths = SetupPaths();
     old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
-    EXPECT_EQ(TempDir, tmp.path().toStdString() + "/");
+    EXPECT_EQ(paths.TempDir, tmp.path().toStdString() + "/");
 }
 
 class ResolveInstallPathTest : public ::testing::Test {

@@ -40,8 +40,9 @@ protected:
         auto made = std::make_unique<viewer::WebMovieViewer>();
         player = made.get();
         zandrel::app::MainWindowServices services = testServices(dialogs, launcher, std::move(made));
-        services.lookupMedia = install->lookup();
-        services.buildCatalogTree = [](zandrel::CatalogNode& root) {
+        services.catalog = &install->catalog;
+        services.paths = install->paths();
+        install->catalog.fillTree = [](zandrel::CatalogNode& root) {
             for (const auto& [caption, refNo] : {std::pair{"[人民币 壹圆]", 1}, {"[人民币 贰圆]", 2}, {"[不是影片]", 3}}) {
                 zandrel::CatalogNode entry;
                 entry.kind = zandrel::CatalogNode::Kind::Entry;

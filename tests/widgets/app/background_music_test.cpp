@@ -29,17 +29,8 @@ const QString Question = QStringLiteral("背景音乐");
 // no such file); windows over it read ExeDir.
 class MusicTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedExeDir = zandrel::ExeDir;
-        zandrel::ExeDir = installDir();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        zandrel::ExeDir = m_savedExeDir;
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override { window.reset(); }
 
     fs::path root() const { return m_dir.path().toStdString(); }
     std::string installDir() const { return (root() / "install").string() + "/"; }
@@ -60,6 +51,7 @@ protected:
         auto fake = std::make_unique<viewer::FakeMovieViewer>();
         zandrel::app::MainWindowServices services = steps::testServices(dialogs, m_fakeLauncher, std::move(fake));
         services.launcher = &launcher;
+        services.paths.ExeDir = installDir();
         window = std::make_unique<TfrmMain>(std::move(services));
         return *window;
     }
@@ -69,7 +61,6 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    std::string m_savedExeDir;
     zandrel::shell::FakeLauncher m_fakeLauncher; // unused: each test brings its own
 };
 
@@ -245,6 +236,7 @@ TEST_F(MusicTest, TheScriptRunsOnlyOnceAllowedAndAWindowsProgramGoesToWine)
         zandrel::app::MainWindowServices services = steps::testServices(dialogs, unused, std::move(fake));
         services.launcher = &launcher;
         services.musicProgram = own;
+        services.paths.ExeDir = installDir();
         window = std::make_unique<TfrmMain>(std::move(services));
         const bool done = QTest::qWaitFor([&] { return !marked().isEmpty(); }, 10000);
         window->FormDestroy();

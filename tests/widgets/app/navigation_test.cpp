@@ -59,14 +59,15 @@ protected:
         : install({{11, Installation::movieFor(11)}, {12, Installation::movieFor(12)},
                    {13, Installation::movieFor(13)}, {21, Installation::movieFor(21)},
                    {22, Installation::movieFor(22)}})
-        , w(Window::Catalogue{install.lookup(), smallCatalogue,
-                              [this](std::vector<SearchItem>& list, const std::string& keyword) {
-                                  searches.push_back(keyword);
-                                  if (searchError)
-                                      throw zandrel::Error(zandrel::ErrorCode::QueryFailed, {searchError},
-                                                           searchError);
-                                  list = results;
-                              }})
+        , w(catalogue(smallCatalogue,
+                      [this](std::vector<SearchItem>& list, const std::string& keyword) {
+                          searches.push_back(keyword);
+                          if (searchError)
+                              throw zandrel::Error(zandrel::ErrorCode::QueryFailed, {searchError}, searchError);
+                          list = results;
+                      },
+                      &install),
+            install.paths())
     {
         tree = child<QTreeWidget>(*w, "TreeView1");
         list = child<QTreeWidget>(*w, "ListView1");
@@ -312,13 +313,11 @@ TEST_F(Navigation, UserSwitchingToSearchFocusesTheKeyword)
 
 TEST(NavigationTree, ErrorWhileBuildingKeepsWhatWasReadAndFinishesSetUp)
 {
-    Window w(Window::Catalogue{{}, [](CatalogNode& root) {
-                                   root.caption = zandrel::CatalogRootCaption;
-                                   root.children = {classNode("人民币", "1")};
-                                   throw zandrel::Error(zandrel::ErrorCode::NotAnInteger, {"12a"},
-                                                        "'12a' is not a valid integer value");
-                               },
-                               {}});
+    Window w(catalogue([](CatalogNode& root) {
+        root.caption = zandrel::CatalogRootCaption;
+        root.children = {classNode("人民币", "1")};
+        throw zandrel::Error(zandrel::ErrorCode::NotAnInteger, {"12a"}, "'12a' is not a valid integer value");
+    }));
     EXPECT_EQ(w.dialogs.errors, QStringList({"“12a”不是有效的整数值。"}));
     auto* tree = child<QTreeWidget>(*w, "TreeView1");
     ASSERT_EQ(tree->topLevelItemCount(), 1);

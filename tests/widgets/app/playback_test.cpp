@@ -21,7 +21,7 @@ const std::string movieB = "FWS\x05" + std::string(300, 'b');
 TEST(Playback, ShowEntryPlaysTheExtractedMovie)
 {
     Installation install({{1, movieA}, {2, movieB}});
-    Window w(install.lookup());
+    Window w(install);
     w.viewer->clearCalls();
     w->ShowEntry(1, "[壹圆]");
     const QString first = w.viewer->movie();
@@ -41,7 +41,7 @@ TEST(Playback, ShowEntryPlaysTheExtractedMovie)
 TEST(Playback, EntryWithoutMediaLeavesMovieAndCaption)
 {
     Installation install({{1, movieA}, {2, movieB}});
-    Window w(install.lookup());
+    Window w(install);
     w->ShowEntry(2, "[贰圆]");
     const QString shown = w.viewer->movie();
     EXPECT_EQ(testsupport::readFile(shown.toStdString()), movieB);

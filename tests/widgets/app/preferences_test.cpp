@@ -32,20 +32,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_savedExeDir = zandrel::ExeDir;
-        m_savedDataDir = zandrel::DataDir;
-        zandrel::ExeDir = m_dir.path().toStdString() + "/";
-        zandrel::DataDir = zandrel::ExeDir + "Data/";
+        paths.ExeDir = m_dir.path().toStdString() + "/";
+        paths.DataDir = paths.ExeDir + "Data/";
     }
-    void TearDown() override
-    {
-        window.reset();
-        zandrel::ExeDir = m_savedExeDir;
-        zandrel::DataDir = m_savedDataDir;
-    }
+    void TearDown() override { window.reset(); }
 
-    std::filesystem::path iniPath() const { return zandrel::ExeDir + "System.ini"; }
-    std::filesystem::path userCopy() const { return zandrel::UserInstallationFile("preferences", zandrel::ExeDir); }
+    std::filesystem::path iniPath() const { return paths.ExeDir + "System.ini"; }
+    std::filesystem::path userCopy() const { return zandrel::UserInstallationFile("preferences", paths.ExeDir); }
+    // The window's services over this installation.
+    zandrel::app::MainWindowServices services()
+    {
+        zandrel::app::MainWindowServices services = steps::fakeServices(dialogs, launcher, viewer);
+        services.paths = paths;
+        return services;
+    }
     void writeIni(const std::string& content) { testsupport::writeFile(iniPath(), content); }
     // How the fake launcher records the music being stopped.
     QString stopRequest() const { return OwnMusic + "|" + MusicTitle; }
@@ -59,7 +59,7 @@ protected:
         launcher.children.clear();
         launcher.stopped.clear();
         launcher.running.clear();
-        window = std::make_unique<TfrmMain>(steps::fakeServices(dialogs, launcher, viewer));
+        window = std::make_unique<TfrmMain>(services());
         return *window;
     }
 
@@ -71,10 +71,10 @@ protected:
     zandrel::shell::FakeLauncher launcher;
     viewer::FakeMovieViewer* viewer = nullptr;
     std::unique_ptr<TfrmMain> window;
+    zandrel::InstallationPaths paths;
 
 private:
     QTemporaryDir m_dir;
-    std::string m_savedExeDir, m_savedDataDir;
 };
 
 TEST_F(Preferences, NoFileStartsMusicAndWarnsWithFemaleNarration)
@@ -174,10 +174,10 @@ TEST_F(Preferences, AViewerNeverStartsASecondMusicProgramWhileItsFirstPlays)
 
 TEST_F(Preferences, WithoutTheProductsMusicProgramThereIsSilenceAndNoMessage)
 {
-    auto services = steps::fakeServices(dialogs, launcher, viewer);
-    services.musicProgram.clear();
+    auto withoutMusic = services();
+    withoutMusic.musicProgram.clear();
     testing::internal::CaptureStderr();
-    window = std::make_unique<TfrmMain>(std::move(services));
+    window = std::make_unique<TfrmMain>(std::move(withoutMusic));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(launcher.children.isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -237,7 +237,7 @@ TEST_F(Preferences, ShutdownSavesInOrderThenClosesTheMusicAndTheNextRunIgnoresNa
 
 TEST_F(Preferences, SystemIniFoundInAnyLetterCaseIsReadAndWrittenInPlace)
 {
-    const std::filesystem::path upper = zandrel::ExeDir + "SYSTEM.INI";
+    const std::filesystem::path upper = paths.ExeDir + "SYSTEM.INI";
     testsupport::writeFile(upper, "[SETTINGS]\r\nWBE=0\r\n");
     TfrmMain& w = open();
     EXPECT_EQ(w.warnBeforeExit(), 0);
@@ -261,7 +261,7 @@ TEST_F(Preferences, UnwritableFileGoesToTheUsersCopyWhichTheNextRunReads)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(userCopy().string()), std::string::npos) << said;
     EXPECT_EQ(launcher.stopped, QStringList{stopRequest()});
-    EXPECT_EQ(testsupport::readFile(userCopy()), "; Zandrel installation " + zandrel::ExeDir.substr(0, zandrel::ExeDir.size() - 1)
+    EXPECT_EQ(testsupport::readFile(userCopy()), "; Zandrel installation " + paths.ExeDir.substr(0, paths.ExeDir.size() - 1)
                                                      + "\n[Settings]\nps=0\npbgs=1\nwbe=0\nfuzzy=1\n");
 
     TfrmMain& next = open();
@@ -276,7 +276,7 @@ TEST_F(Preferences, OnlyWhenTheUsersCopyCannotBeWrittenEitherIsAnErrorShownAndTh
     std::filesystem::create_directory(iniPath());
     // The user's folder cannot be made: a file where it would go.
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    const std::filesystem::path blocked = zandrel::ExeDir + "config-file";
+    const std::filesystem::path blocked = paths.ExeDir + "config-file";
     testsupport::writeFile(blocked, "");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(blocked.string()));
     const QString copy = QString::fromStdString(userCopy().string());

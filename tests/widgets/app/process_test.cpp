@@ -2,6 +2,7 @@
 // installation (any letter case, a read-only mount, another user), the end
 // of the music with the viewer however it ends, two viewers at once, and a
 // link planted where the user's temporary folder would be.
+#include "shell_command.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -172,11 +173,10 @@ const fs::path& demo()
     static QTemporaryDir dir;
     static const fs::path path = [] {
         const fs::path out = fs::path(dir.path().toStdString()) / "demo";
-        QProcess cli;
-        cli.start(QStringLiteral(ZANDREL_CLI_PATH), {QStringLiteral("demo"), QString::fromStdString(out.string()),
-                                                     QStringLiteral("--no-narration")});
-        EXPECT_TRUE(cli.waitForFinished(120000));
-        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        const shelltest::CliRun made = shelltest::runCli(
+            {QStringLiteral("demo"), QString::fromStdString(out.string()), QStringLiteral("--no-narration")},
+            {QString(), 120000});
+        EXPECT_EQ(made.status, 0) << made.err;
         return out;
     }();
     return path;

@@ -137,7 +137,7 @@ private:
                     .arg(m_window->backgroundMusic())
                     .arg(m_window->warnBeforeExit())
                     .arg(entries().size())
-                    .arg(QString::fromStdString(zandrel::TempDir)));
+                    .arg(QString::fromStdString(m_window->paths().TempDir)));
         } else if (command == QLatin1String("quit")) {
             m_window->close();
         } else {

@@ -100,16 +100,17 @@ public:
 };
 
 struct PickyWindow {
-    explicit PickyWindow(Window::Catalogue catalogue = {})
+    explicit PickyWindow(testsupport::FakeCatalog catalog = {}, zandrel::InstallationPaths paths = {})
+        : catalog(std::move(catalog))
     {
         auto made = std::make_unique<PickyViewer>();
         viewer = made.get();
         zandrel::app::MainWindowServices services = testServices(dialogs, launcher, std::move(made));
-        services.lookupMedia = std::move(catalogue.lookup);
-        services.buildCatalogTree = std::move(catalogue.tree);
-        services.fillSearchList = std::move(catalogue.search);
+        services.catalog = &this->catalog;
+        services.paths = std::move(paths);
         window = std::make_unique<zandrel::app::TfrmMain>(std::move(services));
     }
+    testsupport::FakeCatalog catalog;
     FakeDialogs dialogs;
     zandrel::shell::FakeLauncher launcher;
     PickyViewer* viewer = nullptr;
@@ -184,10 +185,9 @@ TEST(WorkingTheWindow, TabAndShiftTabLeaveAPlayerThatWouldKeepThem)
 TEST(WorkingTheWindow, AMovieThePlayerCannotShowIsCaptionedRecordedAndLeavesAnEmptyStage)
 {
     Installation install({{1, "PK\x03\x04 not a movie at all"}, {2, Installation::movieFor(2)}});
-    PickyWindow w(Window::Catalogue{install.lookup(), [](CatalogNode& root) {
-                                        root.children = {entry("[坏票]", 1), entry("[好票]", 2)};
-                                    },
-                                    {}});
+    PickyWindow w(catalogue([](CatalogNode& root) { root.children = {entry("[坏票]", 1), entry("[好票]", 2)}; }, {},
+                            &install),
+                  install.paths());
     auto* tree = child<QTreeWidget>(*w.window, "TreeView1");
     QTreeWidgetItem* root = tree->topLevelItem(0);
     tree->setCurrentItem(root->child(1));
@@ -215,16 +215,13 @@ TEST(WorkingTheWindow, AMovieThePlayerCannotShowIsCaptionedRecordedAndLeavesAnEm
 TEST(WorkingTheWindow, CaptionsThatDoNotFitShowWholeAsToolTipsAndTheTreeScrollsSideways)
 {
     const std::string longCaption = "[人民币 第五套 1999年版 100元 水印 安全线 光变油墨 胶印缩微文字 隐形面额数字]";
-    Window w(Window::Catalogue{{},
-                               [&](CatalogNode& root) {
-                                   root.children = {classNode(
-                                       "人民币", "1",
-                                       {classNode("第五套", "1#1",
-                                                  {classNode("1999年版", "1#1#1", {entry(longCaption, 1), entry("[1元]", 2)})})})};
-                               },
-                               [&](std::vector<zandrel::SearchItem>& list, const std::string&) {
-                                   list = {{longCaption, 1}, {"[1元]", 2}};
-                               }});
+    Window w(catalogue(
+        [&](CatalogNode& root) {
+            root.children = {classNode(
+                "人民币", "1",
+                {classNode("第五套", "1#1", {classNode("1999年版", "1#1#1", {entry(longCaption, 1), entry("[1元]", 2)})})})};
+        },
+        [&](std::vector<zandrel::SearchItem>& list, const std::string&) { list = {{longCaption, 1}, {"[1元]", 2}}; }));
     w->resize(804, 585);
     showActive(*w);
     auto* splitter = child<QSplitter>(*w, "clientSplitter");

@@ -5,11 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "catalogue_fixture.h"
 #include "jet_damage.h"
 #include "media/container_writer.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -27,11 +27,7 @@ using testsupport::readFile;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using shelltest::CliRun;
 
 // An uncompressed or zlib-compressed movie of the given body, header included.
 std::string movie(const std::string& body, bool compressed = false)
@@ -86,15 +82,11 @@ protected:
     std::filesystem::path dataDir() const { return std::filesystem::path(installation.dir()) / "Data"; }
     std::filesystem::path scratch() const { return std::filesystem::path(installation.dir()) / "out"; }
 
-    CliRun cli(QStringList arguments) const
+    CliRun cli(QStringList arguments, const shelltest::CliOptions& options = {}) const
     {
         arguments.prepend(QString::fromStdString(installation.dir()));
         arguments.prepend("--install-dir");
-        QProcess process;
-        process.start(ZANDREL_CLI_PATH, arguments);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        return shelltest::runCli(arguments, options);
     }
 
     Installation installation;
@@ -317,12 +309,9 @@ TEST_F(MediaCliTest, ExtractWritesOverNoContainerAndIntoDevicesItIsGiven)
     ::umask(savedMask);
 
     // Standard output that is the container, opened for appending.
-    QProcess process;
-    process.setStandardOutputFile(QString::fromStdString(container.string()), QIODevice::Append);
-    process.start(ZANDREL_CLI_PATH, {"--install-dir", QString::fromStdString(installation.dir()), "extract", "1001"});
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_NE(process.readAllStandardError().toStdString().find("it is a container of the catalogue"), std::string::npos);
+    const CliRun appended = cli({"extract", "1001"}, {QString::fromStdString(container.string())});
+    EXPECT_EQ(appended.status, 1);
+    EXPECT_NE(appended.err.find("it is a container of the catalogue"), std::string::npos) << appended.err;
     EXPECT_EQ(readFile(container), stored);
 }
 

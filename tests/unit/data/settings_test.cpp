@@ -25,12 +25,20 @@ protected:
         // Traversable by the unprivileged child of runUnprivileged.
         fs::permissions(dir.path().toStdString(), fs::perms::owner_all | fs::perms::group_read
                 | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        SetupPaths(dir.path().toStdString());
-        DatabasePassword.clear();
+        setUpPaths();
         def = ExeDir + "Settings.ini.def";
         tmp = def + ".tmp";
     }
+    // The paths of the installation in dir, as a new run sets them up.
+    void setUpPaths() { paths = SetupPaths(dir.path().toStdString()); }
+    // Reads the settings; DatabasePassword is what they give.
+    void load() { DatabasePassword = LoadDatabaseSettings(paths); }
+
     QTemporaryDir dir;
+    InstallationPaths paths;
+    const std::string& ExeDir = paths.ExeDir;
+    const std::string& SettingsFile = paths.SettingsFile;
+    std::string DatabasePassword;
     std::string def;
     std::string tmp;
 };
@@ -59,13 +67,13 @@ TEST_F(LoadDatabaseSettingsTest, BuildsThePasswordFromTheSettingsFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetupPaths(dir.path().toStdString());
+        setUpPaths();
         fs::remove(def);
         if (c.content != "<none>")
             testsupport::writeFile(def, c.content);
         DatabasePassword = "stale";
 
-        LoadDatabaseSettings();
+        load();
 
         EXPECT_EQ(SettingsFile, def);
         EXPECT_EQ(DatabasePassword, c.password);
@@ -84,9 +92,9 @@ TEST_F(LoadDatabaseSettingsTest, TheFileIsFoundInAnyLetterCaseAndCopiedBesideIts
         testsupport::writeFile(found, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
         // A copy left beside the file that was found is replaced and deleted.
         testsupport::writeFile(found + ".tmp", "[DuVize]\r\npss=old\r\n");
-        SetupPaths(dir.path().toStdString());
+        setUpPaths();
         DatabasePassword.clear();
-        LoadDatabaseSettings();
+        load();
         EXPECT_EQ(SettingsFile, found);
         EXPECT_EQ(DatabasePassword, "AbCd");
         EXPECT_FALSE(fs::exists(found + ".tmp"));
@@ -95,22 +103,22 @@ TEST_F(LoadDatabaseSettingsTest, TheFileIsFoundInAnyLetterCaseAndCopiedBesideIts
     // Where two names differ only in case, the exact one wins.
     testsupport::writeFile(ExeDir + "SETTINGS.INI.DEF", "[DuVize]\r\npss=upper\r\n");
     testsupport::writeFile(def, "[DuVize]\r\npss=exact\r\n");
-    SetupPaths(dir.path().toStdString());
-    LoadDatabaseSettings();
+    setUpPaths();
+    load();
     EXPECT_EQ(DatabasePassword, "exact");
 }
 
 TEST_F(LoadDatabaseSettingsTest, ALeftoverCopyIsReplacedAndDeleted)
 {
     testsupport::writeFile(tmp, "[DuVize]\r\npss=old\r\n");
-    LoadDatabaseSettings();
+    load();
     EXPECT_EQ(DatabasePassword, "");
     EXPECT_FALSE(fs::exists(tmp)); // deleted even though there was nothing to copy
 
-    SetupPaths(dir.path().toStdString());
+    setUpPaths();
     testsupport::writeFile(tmp, "[DuVize]\r\npss=old\r\n");
     testsupport::writeFile(def, "[DuVize]\r\npss=new\r\n");
-    LoadDatabaseSettings();
+    load();
     EXPECT_EQ(DatabasePassword, "new");
     EXPECT_FALSE(fs::exists(tmp));
 }
@@ -121,7 +129,7 @@ TEST_F(LoadDatabaseSettingsTest, CopyAndDeleteFailuresAreIgnored)
     fs::create_directory(tmp);
     testsupport::writeFile(fs::path(tmp) / "keep", "x");
     testsupport::writeFile(def, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
-    LoadDatabaseSettings();
+    load();
     EXPECT_EQ(DatabasePassword, "AbCd");
     EXPECT_TRUE(fs::is_directory(tmp));
 }
@@ -137,7 +145,7 @@ TEST_F(LoadDatabaseSettingsTest, ReadOnlyInstallationDirectory)
     const int result = testsupport::runUnprivileged([&] {
         if (std::ofstream(ExeDir + "probe"))
             return 3;
-        LoadDatabaseSettings();
+        load();
         if (DatabasePassword != "AbCd")
             return 1;
         return fs::exists(tmp) ? 2 : 0;
@@ -212,9 +220,9 @@ TEST_F(LoadDatabaseSettingsTest, PlantedLinksAndSpecialFilesAreNeverFollowedNorW
 
         // 0: as expected; 1: another password; 2: another error; 3: no error.
         const int result = testsupport::runBounded([&] {
-            SetupPaths(dir.path().toStdString());
+            setUpPaths();
             try {
-                LoadDatabaseSettings();
+                load();
             } catch (const Error& e) {
                 return c.error && std::string(e.what()).find(c.error) != std::string::npos
                         && std::string(e.what()).find(def) != std::string::npos
@@ -248,7 +256,7 @@ TEST_F(LoadDatabaseSettingsTest, AnInstallationReachedThroughALinkIsRead)
     const fs::path link = fs::path(elsewhere.path().toStdString()) / "catalogue";
     fs::create_directory_symlink(dir.path().toStdString(), link);
     testsupport::writeFile(def, "[DuVize]\r\npss=Ab\r\nmypi=Cd\r\n");
-    SetupPaths(link.string());
-    LoadDatabaseSettings();
+    paths = SetupPaths(link.string());
+    load();
     EXPECT_EQ(DatabasePassword, "AbCd");
 }

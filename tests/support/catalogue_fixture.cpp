@@ -2,9 +2,9 @@
 
 #include "jet/writer.h"
 #include "platform/error.h"
-#include "test_support.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace datatest {
 
@@ -114,7 +114,7 @@ void Catalogue::write(const std::filesystem::path& file, const std::string& pass
 
 Installation::Installation()
 {
-    testsupport::writeFile(dir() + "/Settings.ini.def", "[DuVize]\r\npss=Ab3\r\nmypi=Zx9\r\n");
+    std::ofstream(dir() + "/Settings.ini.def", std::ios::binary) << "[DuVize]\r\npss=Ab3\r\nmypi=Zx9\r\n";
 }
 
 std::string Installation::dir() const

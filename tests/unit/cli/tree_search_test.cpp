@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
 
 #include "catalogue_fixture.h"
 #include "jet_damage.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 using datatest::Catalogue;
@@ -16,20 +16,8 @@ using datatest::Installation;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(ZANDREL_CLI_PATH, arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
-}
+using shelltest::CliRun;
+using shelltest::runCli;
 
 // The JSON text in one canonical form (object keys sorted, no spaces).
 std::string json(const std::string& text)
@@ -63,7 +51,7 @@ protected:
 
 TEST_F(DataCliTest, TreeAsJson)
 {
-    const CliRun run = cli({"--install-dir", dir(), "tree", "--json"});
+    const CliRun run = runCli({"--install-dir", dir(), "tree", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(json(run.out), json(R"({"kind":"root","caption":"所有币种","children":[
         {"kind":"class","caption":"人民币","key":"5","children":[
@@ -77,7 +65,7 @@ TEST_F(DataCliTest, TreeAsJson)
 
 TEST_F(DataCliTest, TreeAsText)
 {
-    const CliRun run = cli({"--install-dir", dir(), "tree"});
+    const CliRun run = runCli({"--install-dir", dir(), "tree"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "所有币种\n"
                        "  人民币 (key 5)\n"
@@ -111,7 +99,7 @@ TEST_F(DataCliTest, SearchAsJsonAndText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const CliRun run = cli(QStringList{"--install-dir", dir()} << c.args);
+        const CliRun run = runCli(QStringList{"--install-dir", dir()} << c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         if (c.json.empty())
             EXPECT_EQ(run.out, c.text);
@@ -123,13 +111,13 @@ TEST_F(DataCliTest, SearchAsJsonAndText)
 TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
 {
     for (const QStringList& args : {QStringList{"search"}, QStringList{"search", " \t "}}) {
-        const CliRun run = cli(QStringList{"--install-dir", dir()} << args);
+        const CliRun run = runCli(QStringList{"--install-dir", dir()} << args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("KEYWORD is missing or blank"), std::string::npos) << run.err;
     }
     std::filesystem::remove(installation.databaseFile());
     for (const char* command : {"tree", "search"}) {
-        const CliRun run = cli({"--install-dir", dir(), command, "元"});
+        const CliRun run = runCli({"--install-dir", dir(), command, "元"});
         SCOPED_TRACE(command);
         if (std::string(command) == "tree") {
             EXPECT_EQ(run.status, 2); // tree takes no keyword
@@ -138,7 +126,7 @@ TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "zandrel-cli: Could not find file '" + installation.databaseFile().string() + "'.\n");
     }
-    const CliRun tree = cli({"--install-dir", dir(), "tree", "--json"});
+    const CliRun tree = runCli({"--install-dir", dir(), "tree", "--json"});
     EXPECT_EQ(tree.status, 1);
     EXPECT_EQ(tree.out, "");
     EXPECT_NE(tree.err.find("Could not find file"), std::string::npos);
@@ -150,7 +138,7 @@ TEST_F(DataCliTest, BlankKeywordsAndMissingDatabasesAreErrors)
 TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
 {
     const QStringList tree{"--install-dir", dir(), "tree"}, search{"--install-dir", dir(), "search", "1"};
-    const CliRun soundTree = cli(tree), soundSearch = cli(search);
+    const CliRun soundTree = runCli(tree), soundSearch = runCli(search);
     ASSERT_EQ(soundTree.err + soundSearch.err, "");
     const std::string sound = testsupport::readFile(installation.databaseFile());
     const std::uint32_t classify = jettest::definitionPages(sound).at(6); // EntityClassify, 4 rows
@@ -161,7 +149,7 @@ TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
     jettest::shiftStoredRowCount(stale, classify, +1);
     testsupport::writeFile(installation.databaseFile(), stale);
     for (const auto& [args, before] : {std::pair{tree, soundTree}, std::pair{search, soundSearch}}) {
-        const CliRun run = cli(args);
+        const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, before.out);
         EXPECT_EQ(run.err, line + "4 rows, but its definition counts 5.\n");
@@ -170,7 +158,7 @@ TEST_F(DataCliTest, DamagedTablesStillOpenWithOneLineNamingThem)
     std::string lost = sound;
     jettest::markRowDeleted(lost, jettest::dataPages(sound, classify).at(0), 0); // entry 2 filed under path 1
     testsupport::writeFile(installation.databaseFile(), lost);
-    const CliRun run = cli(tree);
+    const CliRun run = runCli(tree);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "所有币种\n"
                        "  人民币 (key 5)\n"
@@ -193,7 +181,7 @@ TEST_F(DataCliTest, ADatabaseLeadingOutOfTheInstallationIsRefused)
     const fs::path outside = elsewhere.path().toStdString();
     const fs::path install = installation.dir();
     const fs::path database = installation.databaseFile();
-    const CliRun sound = cli({"--install-dir", dir(), "tree"});
+    const CliRun sound = runCli({"--install-dir", dir(), "tree"});
     ASSERT_EQ(sound.status, 0) << sound.err;
     fs::copy_file(database, outside / "Configure.mdb");
     fs::rename(install / "Database", install / "Real");
@@ -216,7 +204,7 @@ TEST_F(DataCliTest, ADatabaseLeadingOutOfTheInstallationIsRefused)
         SCOPED_TRACE(c.what);
         fs::remove_all(install / "Database");
         c.plant();
-        const CliRun run = cli({"--install-dir", dir(), "tree"});
+        const CliRun run = runCli({"--install-dir", dir(), "tree"});
         if (c.opens) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, sound.out);
