@@ -304,7 +304,7 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     ZandrelApplication app(qtArgc, qtArgv.data());
     QCoreApplication::setApplicationName(QStringLiteral("zandrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZANDREL_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zandrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZANDREL_APP_ID));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zandrel/zandrel.svg")));
     installTranslations();
     const QStringList leftOver = QCoreApplication::arguments().mid(1);
