@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -50,6 +51,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--version") {
             if (result.action == CommandLine::Action::Run)
                 result.action = CommandLine::Action::Version;
+        } else if (arg == "--verbose") {
+            result.verbose = true;
         } else {
             // Qt's own options (-platform, -style, ...) are left to Qt, which
             // leaves behind whatever it does not know either.
@@ -62,11 +65,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: zandrel [--install-dir DIR]\n"
+        "Usage: zandrel [--install-dir DIR] [--verbose]\n"
         "Shows the banknote catalogue installed in DIR (by default the directory\n"
         "of this program): browse it by class, search it, and watch each note.\n"
         "\n"
         "  --install-dir DIR  the catalogue installation to open\n"
+        "  --verbose          let Qt's, Qt WebEngine's and Chromium's own messages\n"
+        "                     through to standard error\n"
         "  --help             show this help and exit\n"
         "  --version          show the version and exit\n");
 }
@@ -230,6 +235,27 @@ bool turnOffSandboxForRoot(bool runningAsRoot)
     return true;
 }
 
+void quietenLibraryLogging()
+{
+    // Qt's categories, Qt WebEngine's (qt.webengine*, the page's console in
+    // js) and the default one, which Qt's own warnings use; the program's own
+    // categories keep their warnings.
+    // This process read its environment's rules when its first category was
+    // made, before main(), and gives them precedence over these; the helper
+    // processes read theirs, ours first, when they start.
+    const QByteArray rules = "*.debug=false;*.info=false;*.warning=false;zandrel.*.warning=true";
+    QLoggingCategory::setFilterRules(QString::fromLatin1(rules).replace(u';', u'\n'));
+    const QByteArray users = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES", users.isEmpty() ? rules : rules + ';' + users);
+
+    // Chromium's own log, written by every helper process: fatal errors only.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level") && !flags.contains("--enable-logging")) {
+        flags += " --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
+}
+
 int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, const RunOptions& options)
 {
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -249,6 +275,8 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     }
 
     QuitOnSignals quitOnSignals;
+    if (!command.verbose)
+        quietenLibraryLogging();
     turnOffSandboxForRoot(geteuid() == 0);
     // The movie player shares OpenGL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -263,7 +291,7 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     ZandrelApplication app(qtArgc, qtArgv.data());
     QCoreApplication::setApplicationName(QStringLiteral("zandrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZANDREL_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zandrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZANDREL_APP_ID));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/zandrel/zandrel.svg")));
     installTranslations();
     const QStringList leftOver = QCoreApplication::arguments().mid(1);

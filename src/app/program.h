@@ -36,7 +36,8 @@ struct CommandLine {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
     std::optional<std::string> installDir;
-    QString error; // for UsageError
+    bool verbose = false; // the libraries' own logging let through
+    QString error;        // for UsageError
     // Arguments that are not ours, left to Qt (program name first).
     std::vector<std::string> forwarded;
 };
@@ -91,6 +92,15 @@ private:
 // environment (before the application object exists) and says so on
 // standard error; returns whether it did.
 bool turnOffSandboxForRoot(bool runningAsRoot);
+
+// Turns down the logging of the libraries underneath (Qt, Qt WebEngine,
+// Chromium) for this process and the programs it starts (the player's helper
+// processes, the music program), which write to standard error themselves:
+// through the environment, before the application object exists. Rules the
+// user set in QT_LOGGING_RULES come after ours and so win; logging switches
+// the user gave Chromium stand. The program's own reports stay: its lines on
+// standard error and the warnings of its own `zandrel.*` categories.
+void quietenLibraryLogging();
 
 // Parts a caller may give runProgram in place of the real ones (a test
 // program with a fake viewer).

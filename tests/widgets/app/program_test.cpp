@@ -1,4 +1,5 @@
-// The command line, start-up with fakes, and the root-only sandbox switch.
+// The command line, start-up with fakes, the root-only sandbox switch and
+// the libraries' logging turned down.
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -7,6 +8,7 @@
 #include "platform/error.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -22,6 +24,7 @@ TEST(CommandLine, ParsesOptionsAndLeavesTheRestToQt)
         A action;
         std::optional<std::string> installDir;
         std::vector<std::string> forwarded;
+        bool verbose = false;
     };
     const Case cases[] = {
         {{"zandrel"}, A::Run, std::nullopt, {"zandrel"}},
@@ -34,6 +37,7 @@ TEST(CommandLine, ParsesOptionsAndLeavesTheRestToQt)
         {{"zandrel", "--install-dir"}, A::UsageError, std::nullopt, {"zandrel"}},
         {{"zandrel", "--install-dir="}, A::UsageError, std::nullopt, {"zandrel"}},
         {{"zandrel", "-platform", "offscreen"}, A::Run, std::nullopt, {"zandrel", "-platform", "offscreen"}},
+        {{"zandrel", "--verbose", "--install-dir", "/srv/cat"}, A::Run, "/srv/cat", {"zandrel"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -41,9 +45,11 @@ TEST(CommandLine, ParsesOptionsAndLeavesTheRestToQt)
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_EQ(parsed.installDir, c.installDir);
         EXPECT_EQ(parsed.forwarded, c.forwarded);
+        EXPECT_EQ(parsed.verbose, c.verbose);
         EXPECT_EQ(parsed.action == A::UsageError, !parsed.error.isEmpty());
     }
     EXPECT_TRUE(usageText().contains("--install-dir DIR"));
+    EXPECT_TRUE(usageText().contains("--verbose"));
     EXPECT_TRUE(versionText().startsWith("zandrel "));
 }
 
@@ -91,4 +97,41 @@ TEST(Sandbox, TurnedOffOnlyForRoot)
     // Said once: a second start-up step finds it done.
     EXPECT_FALSE(turnOffSandboxForRoot(true));
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
+TEST(Logging, TurnedDownForTheHelpersUnlessTheUserSaidOtherwise)
+{
+    struct Case {
+        const char* rules;        // the user's QT_LOGGING_RULES, or null
+        const char* flags;        // the user's QTWEBENGINE_CHROMIUM_FLAGS, or null
+        QByteArray expectedRules; // what the helper processes get
+        QByteArray expectedFlags;
+    };
+    const QByteArray quiet = "*.debug=false;*.info=false;*.warning=false;zandrel.*.warning=true";
+    const Case cases[] = {
+        {nullptr, nullptr, quiet, "--log-level=3"},
+        // The user's rules come last and so win; the user's log switches stand.
+        {"zandrel.viewer.debug=true", "--disable-gpu", quiet + ";zandrel.viewer.debug=true", "--disable-gpu --log-level=3"},
+        {nullptr, "--enable-logging --v=1", quiet, "--enable-logging --v=1"},
+        {nullptr, "--log-level=0", quiet, "--log-level=0"},
+    };
+    const QByteArray savedRules = qgetenv("QT_LOGGING_RULES");
+    const QByteArray savedFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rules ? c.rules : "-") + " / " + (c.flags ? c.flags : "-"));
+        c.rules ? qputenv("QT_LOGGING_RULES", c.rules) : qunsetenv("QT_LOGGING_RULES");
+        c.flags ? qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags) : qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        quietenLibraryLogging();
+        EXPECT_EQ(qgetenv("QT_LOGGING_RULES"), c.expectedRules);
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.expectedFlags);
+    }
+    // In this process: Qt's own categories are quiet, the program's warn.
+    EXPECT_FALSE(QLoggingCategory("qt.webenginecontext").isInfoEnabled());
+    EXPECT_FALSE(QLoggingCategory("default").isWarningEnabled());
+    EXPECT_FALSE(QLoggingCategory("js").isWarningEnabled());
+    EXPECT_TRUE(QLoggingCategory("zandrel.viewer").isWarningEnabled());
+    EXPECT_TRUE(QLoggingCategory("qt.core").isCriticalEnabled());
+    QLoggingCategory::setFilterRules(QString());
+    savedRules.isNull() ? qunsetenv("QT_LOGGING_RULES") : qputenv("QT_LOGGING_RULES", savedRules);
+    savedFlags.isNull() ? qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS") : qputenv("QTWEBENGINE_CHROMIUM_FLAGS", savedFlags);
 }
