@@ -1,6 +1,8 @@
 // demo: the built-in demo installation, movies generated on the spot.
 #include <iostream>
 
+#include <unistd.h>
+
 #include <QTemporaryDir>
 
 #include "authoring/demo_installation.h"
@@ -25,9 +27,12 @@ int run(const cli::Invocation& inv)
     QTemporaryDir movies;
     if (!movies.isValid())
         throw zandrel::Error("cannot create a temporary folder: " + movies.errorString().toStdString());
+    // The count is drawn in place on a terminal; a log gets nothing of it.
+    const bool terminal = ::isatty(STDERR_FILENO);
     authoring::Manifest manifest = authoring::makeDemoManifest(
-        movies.path().toStdString(), options, [](size_t done, size_t total) {
-            std::cerr << "\rMaking movie " << done << " of " << total << (done == total ? "\n" : "") << std::flush;
+        movies.path().toStdString(), options, [terminal](size_t done, size_t total) {
+            if (terminal)
+                std::cerr << "\rMaking movie " << done << " of " << total << (done == total ? "\n" : "") << std::flush;
         });
     if (music)
         manifest.musicProgram = *music; // no music program unless one is asked for

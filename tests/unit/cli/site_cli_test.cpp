@@ -6,11 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include "swf/movie_writer.h"
 #include "catalogue_fixture.h"
 #include "media/container_writer.h"
+#include "shell_command.h"
 #include "test_support.h"
 #include "viewer/swf/playable_movie.h"
 
@@ -19,17 +19,12 @@
 #include <filesystem>
 
 using datatest::Catalogue;
+using shelltest::CliRun;
 using datatest::Installation;
 using testsupport::readFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string gbk(const std::string& utf8)
 {
@@ -106,11 +101,9 @@ protected:
     {
         arguments.prepend(QString::fromStdString(installation.dir()));
         arguments.prepend("--install-dir");
-        QProcess process;
-        process.start(ZANDREL_CLI_PATH, arguments);
-        process.waitForFinished(120000);
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        shelltest::CliOptions options;
+        options.timeoutMs = 120000;
+        return shelltest::runCli(arguments, options);
     }
 
     QJsonObject json(const fs::path& file) const
