@@ -200,10 +200,13 @@ public:
             char bytes[16];
             while (::read(s_pipe[0], bytes, sizeof bytes) > 0) {
             }
-            // Later signals change nothing: the shutdown runs once.
+            // Later signals change nothing: the shutdown runs once. exit(),
+            // unlike quit(), also ends the loop of a dialog open before the
+            // main loop started (a start-up question), and any later one
+            // returns at once, so start-up runs through to the shutdown.
             if (!m_received) {
                 m_received = true;
-                QCoreApplication::quit();
+                QCoreApplication::exit(0);
             }
         });
     }

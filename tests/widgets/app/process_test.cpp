@@ -429,6 +429,21 @@ TEST_F(ProcessTest, SignalsRunTheNormalShutdownOnce)
     }
 }
 
+// A signal while a start-up dialog is open (here the error of a catalogue
+// whose database is gone) ends that dialog and the run, not only the loop
+// that would have come after it.
+TEST_F(ProcessTest, ASignalDuringAStartUpDialogEndsTheRun)
+{
+    const fs::path copy = copyOfDemo("dialog");
+    fs::remove_all(copy / "Database");
+    QProcessEnvironment env = environment(root() / "home");
+    env.insert(QStringLiteral("ZANDREL_TEST_MODAL_ERRORS"), QStringLiteral("1"));
+    Viewer viewer(QString::fromStdString(copy.string()), env);
+    ASSERT_FALSE(viewer.waitFor(QStringLiteral("error ")).isEmpty()) << viewer.errors().toStdString();
+    ASSERT_EQ(::kill(pid_t(viewer.pid()), SIGTERM), 0);
+    EXPECT_EQ(viewer.finish(), 0) << viewer.errors().toStdString();
+}
+
 TEST_F(ProcessTest, TheMusicEndsWithinTwoSecondsOfTheViewerKilledAndItsMoviesGoNextTime)
 {
     const fs::path copy = copyOfDemo("killed");

@@ -11,7 +11,9 @@
 // It prints "ready" once the window is up, "dialog CAPTION|TEXT" for every
 // message box and "error TEXT" for every error dialog. Message boxes are
 // answered from ZANDREL_TEST_ANSWERS ("yes,no,..."), then with the escape
-// button. ZANDREL_TEST_MUSIC names the music program to use.
+// button. ZANDREL_TEST_MUSIC names the music program to use. With
+// ZANDREL_TEST_MODAL_ERRORS set, an error dialog stays open (in an event loop
+// of its own, as a modal dialog is) until something ends the program's loops.
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -46,7 +49,14 @@ public:
         for (const QString& a : qEnvironmentVariable("ZANDREL_TEST_ANSWERS").split(u',', Qt::SkipEmptyParts))
             m_answers << (a == QLatin1String("yes") ? QMessageBox::Yes : a == QLatin1String("no") ? QMessageBox::No : QMessageBox::Ok);
     }
-    void showError(QWidget*, const QString& message) override { say(QStringLiteral("error ") + message); }
+    void showError(QWidget*, const QString& message) override
+    {
+        say(QStringLiteral("error ") + message);
+        if (qEnvironmentVariableIsSet("ZANDREL_TEST_MODAL_ERRORS")) {
+            QEventLoop open;
+            open.exec();
+        }
+    }
     QMessageBox::StandardButton showMessage(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton) override
