@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/main_window.h"
+#include "app/recent_catalogues.h"
 #include "app/translations.h"
 #include "data/catalog_model.h"
 #include "data/catalog_queries.h"
@@ -15,6 +16,7 @@
 #include "viewer/movie_viewer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -72,7 +74,8 @@ QString usageText()
     return QStringLiteral(
         "Usage: zandrel [--install-dir DIR]\n"
         "Shows the banknote catalogue installed in DIR (by default the directory\n"
-        "of this program): browse it by class, search it, and watch each note.\n"
+        "of this program, else the catalogue opened last, else one you choose):\n"
+        "browse it by class, search it, and watch each note.\n"
         "\n"
         "  --install-dir DIR  the catalogue installation to open\n"
         "  --help             show this help and exit\n"
@@ -121,12 +124,19 @@ private:
     QString m_movie;
 };
 
+// The caption of every question and message about opening a catalogue.
+QString openCatalogueCaption()
+{
+    return QCoreApplication::translate("Program", "Open catalogue");
+}
+
 } // namespace
 
 Program::Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher, QString musicProgram)
     : m_dialogs(dialogs)
     , m_makeViewer(std::move(makeViewer))
     , m_musicProgram(std::move(musicProgram))
+    , m_programFolder(QCoreApplication::applicationDirPath().toStdString())
     , m_ownLauncher(launcher ? nullptr : std::make_unique<shell::DesktopLauncher>())
     , m_launcher(launcher ? launcher : m_ownLauncher.get())
 {
@@ -137,12 +147,19 @@ Program::~Program()
     shutdown();
 }
 
-void Program::start(const std::optional<std::string>& installDir)
+bool Program::start(const std::optional<std::string>& installDir)
 {
+    std::optional<std::string> catalogue = installDir;
+    if (!catalogue) {
+        catalogue = startingCatalogue();
+        if (!catalogue)
+            return false;
+    }
+
     // The data module: paths first, then the catalogue. An error here is
     // shown once; the window still opens, with an empty catalogue.
     m_data = std::make_unique<DataModule>();
-    runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(installDir); });
+    runGuarded(m_dialogs, nullptr, [&] { m_data->database.DataModuleCreate(catalogue); });
 
     // Movies go into a folder of this run's own; without one they go where
     // the system keeps temporary files, and extraction fails if it must.
@@ -168,10 +185,118 @@ void Program::start(const std::optional<std::string>& installDir)
     services.fillFuzzySearchList = [data = m_data.get()](std::vector<SearchItem>& list, const std::string& keyword) {
         FillFuzzySearchList(list, keyword, data->database.ADOQuery1, data->searchKeys);
     };
+    services.catalogues = this;
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
         services.viewer = std::make_unique<BlankMovieViewer>();
     m_window = std::make_unique<TfrmMain>(std::move(services));
+    return true;
+}
+
+std::optional<std::string> Program::startingCatalogue()
+{
+    // A catalogue beside the program opens as it always has.
+    if (HoldsCatalogue(m_programFolder))
+        return m_programFolder;
+    const std::vector<std::string> recent = RecentCatalogues::load();
+    QString startDir;
+    if (!recent.empty()) {
+        if (HoldsCatalogue(recent.front()))
+            return recent.front();
+        // A disc not inserted, a folder moved: said, then asked for anew.
+        const QString last = QString::fromStdString(recent.front());
+        m_dialogs.showMessage(nullptr, QMessageBox::Warning, openCatalogueCaption(),
+                              QCoreApplication::translate("Program", "The catalogue opened last, “%1”, cannot be found: it holds no "
+                                          "Database\\Configure.mdb.")
+                                      .arg(last)
+                                  + QStringLiteral("\r\n\r\n")
+                                  + QCoreApplication::translate("Program", "Choose the folder of the catalogue to open."),
+                              QMessageBox::Ok);
+        startDir = QFileInfo(last).path();
+    }
+    std::optional<std::string> chosen = askForCatalogue(nullptr, startDir);
+    if (chosen)
+        rememberCatalogue(*chosen);
+    return chosen;
+}
+
+std::optional<std::string> Program::askForCatalogue(QWidget* parent, const QString& startDir)
+{
+    QString from = startDir;
+    for (;;) {
+        const QString folder = m_dialogs.chooseFolder(
+            parent, QCoreApplication::translate("Program", "Open catalogue: choose the catalogue's folder"), from);
+        if (folder.isEmpty())
+            return std::nullopt;
+        if (HoldsCatalogue(folder.toStdString()))
+            return RecentCatalogues::normalised(folder.toStdString());
+        m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(),
+                              QCoreApplication::translate("Program", "The folder “%1” holds no catalogue: Database\\Configure.mdb is not in it.")
+                                      .arg(QDir::toNativeSeparators(folder))
+                                  + QStringLiteral("\r\n\r\n")
+                                  + QCoreApplication::translate("Program", "Choose the folder that holds the catalogue's Database and Data "
+                                                "folders."),
+                              QMessageBox::Ok);
+        from = folder;
+    }
+}
+
+void Program::openCatalogue(const std::string& dir)
+{
+    if (!m_window || !m_data)
+        return;
+    closeCatalogue();
+    runGuarded(m_dialogs, m_window.get(), [&] { m_data->database.DataModuleCreate(dir); });
+    // The paths were computed anew; the movies still go into this run's folder.
+    if (!m_runFolder.path().empty())
+        TempDir = m_runFolder.path();
+    rememberCatalogue(dir);
+    m_window->OpenCatalogue();
+}
+
+void Program::closeCatalogue()
+{
+    if (m_window)
+        m_window->CloseCatalogue();
+    m_runFolder.clear();
+}
+
+std::vector<std::string> Program::recentCatalogues() const
+{
+    return RecentCatalogues::load();
+}
+
+void Program::chooseCatalogue(QWidget* parent)
+{
+    if (const std::optional<std::string> dir = askForCatalogue(parent, QString::fromStdString(ExeDir)))
+        openCatalogue(*dir);
+}
+
+void Program::openRecentCatalogue(const std::string& dir, QWidget* parent)
+{
+    if (HoldsCatalogue(dir)) {
+        openCatalogue(dir);
+        return;
+    }
+    try {
+        RecentCatalogues::remove(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel: the list of recent catalogues is not kept: %s\n", e.what());
+    }
+    m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(),
+                          QCoreApplication::translate("Program", "The catalogue “%1” cannot be found: it holds no Database\\Configure.mdb. "
+                                      "It has been taken off the list of recently opened catalogues.")
+                              .arg(QString::fromStdString(dir)),
+                          QMessageBox::Ok);
+}
+
+void Program::rememberCatalogue(const std::string& dir)
+{
+    try {
+        RecentCatalogues::add(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel: the list of recent catalogues is not kept: %s\n", e.what());
+    }
 }
 
 void Program::shutdown()
@@ -301,8 +426,12 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     // One launcher for the whole run: the music program is its child.
     shell::DesktopLauncher launcher;
     Program program(dialogs, makeViewer, &launcher, options.musicProgram);
-    program.start(command.installDir);
-    program.mainWindow()->showMaximized();
+    // No catalogue and none chosen: the user has said to quit.
+    if (!program.start(command.installDir)) {
+        app.setDialogs(nullptr);
+        return 0;
+    }
+    program.mainWindow()->ShowPlaced();
     if (options.windowShown)
         options.windowShown(*program.mainWindow());
     // A signal that came during start-up (say, while a question was open)

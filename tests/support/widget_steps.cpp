@@ -64,9 +64,12 @@ Window::~Window() = default;
 Installation::Installation(const std::map<std::int32_t, std::string>& movies)
 {
     EXPECT_TRUE(m_dir.isValid());
+    m_savedExeDir = zandrel::ExeDir;
     m_savedDataDir = zandrel::DataDir;
     m_savedTempDir = zandrel::TempDir;
     const std::filesystem::path root = m_dir.path().toStdString();
+    // Movies are extracted only from containers inside the installation.
+    zandrel::ExeDir = root.string() + "/";
     std::filesystem::create_directories(root / "Data");
     std::filesystem::create_directories(root / "tmp");
     zandrel::DataDir = (root / "Data").string() + "/";
@@ -79,6 +82,7 @@ Installation::Installation(const std::map<std::int32_t, std::string>& movies)
 
 Installation::~Installation()
 {
+    zandrel::ExeDir = m_savedExeDir;
     zandrel::DataDir = m_savedDataDir;
     zandrel::TempDir = m_savedTempDir;
 }

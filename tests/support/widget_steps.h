@@ -57,7 +57,7 @@ struct Window {
 };
 
 // A scratch installation whose container holds one small movie per RefNo;
-// DataDir and TempDir point into it while it lives.
+// ExeDir, DataDir and TempDir point into it while it lives.
 class Installation {
 public:
     explicit Installation(const std::map<std::int32_t, std::string>& movies);
@@ -71,7 +71,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::map<std::int32_t, zandrel::media::ContainerItem> m_items;
-    std::string m_savedDataDir, m_savedTempDir;
+    std::string m_savedExeDir, m_savedDataDir, m_savedTempDir;
 };
 
 // Counts the events of one type that reach a widget (after the
