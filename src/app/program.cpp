@@ -268,7 +268,9 @@ std::vector<std::string> Program::recentCatalogues() const
 
 void Program::chooseCatalogue(QWidget* parent)
 {
-    if (const std::optional<std::string> dir = askForCatalogue(parent, QString::fromStdString(ExeDir)))
+    // Opened beside the catalogue shown now, where others are likely to be.
+    const QString besideThisOne = QFileInfo(QDir(QString::fromStdString(ExeDir)).absolutePath()).path();
+    if (const std::optional<std::string> dir = askForCatalogue(parent, besideThisOne))
         openCatalogue(*dir);
 }
 

@@ -265,6 +265,8 @@ TEST_F(CatalogueChoice, OpenCatalogueRunsTheOldOnesShutdownAndTheNewOnesStartUp)
     triggerAction(w, "acnOpenCatalogue");
 
     EXPECT_EQ(askedFolders(), QStringList{FolderQuestion});
+    // Asked beside the catalogue shown.
+    EXPECT_EQ(dialogs.folderQuestions[0].startDir, QString::fromStdString(root.string()));
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
     // A's preferences were saved in A, its movies removed.
     const std::string iniOfA = testsupport::readFile(fs::path(catalogueA) / "System.ini");
