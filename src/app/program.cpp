@@ -205,13 +205,13 @@ std::optional<std::string> Program::startingCatalogue()
             return recent.front();
         // A disc not inserted, a folder moved: said, then asked for anew.
         const QString last = QString::fromStdString(recent.front());
-        m_dialogs.showMessage(nullptr, QMessageBox::Warning, openCatalogueCaption(),
-                              QCoreApplication::translate("Program", "The catalogue opened last, “%1”, cannot be found: it holds no "
-                                          "Database\\Configure.mdb.")
-                                      .arg(last)
-                                  + QStringLiteral("\r\n\r\n")
-                                  + QCoreApplication::translate("Program", "Choose the folder of the catalogue to open."),
-                              QMessageBox::Ok);
+        const QString text = QCoreApplication::translate(
+                                 "Program", "The catalogue opened last, “%1”, cannot be found: it holds no "
+                                            "Database\\Configure.mdb.")
+                                 .arg(last)
+            + QStringLiteral("\r\n\r\n")
+            + QCoreApplication::translate("Program", "Choose the folder of the catalogue to open.");
+        m_dialogs.showMessage(nullptr, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
         startDir = QFileInfo(last).path();
     }
     std::optional<std::string> chosen = askForCatalogue(nullptr, startDir);
@@ -230,13 +230,13 @@ std::optional<std::string> Program::askForCatalogue(QWidget* parent, const QStri
             return std::nullopt;
         if (HoldsCatalogue(folder.toStdString()))
             return RecentCatalogues::normalised(folder.toStdString());
-        m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(),
-                              QCoreApplication::translate("Program", "The folder “%1” holds no catalogue: Database\\Configure.mdb is not in it.")
-                                      .arg(QDir::toNativeSeparators(folder))
-                                  + QStringLiteral("\r\n\r\n")
-                                  + QCoreApplication::translate("Program", "Choose the folder that holds the catalogue's Database and Data "
-                                                "folders."),
-                              QMessageBox::Ok);
+        const QString text = QCoreApplication::translate(
+                                 "Program", "The folder “%1” holds no catalogue: Database\\Configure.mdb is not in it.")
+                                 .arg(folder)
+            + QStringLiteral("\r\n\r\n")
+            + QCoreApplication::translate("Program",
+                                          "Choose the folder that holds the catalogue's Database and Data folders.");
+        m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
         from = folder;
     }
 }
@@ -285,11 +285,11 @@ void Program::openRecentCatalogue(const std::string& dir, QWidget* parent)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel: the list of recent catalogues is not kept: %s\n", e.what());
     }
-    m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(),
-                          QCoreApplication::translate("Program", "The catalogue “%1” cannot be found: it holds no Database\\Configure.mdb. "
-                                      "It has been taken off the list of recently opened catalogues.")
-                              .arg(QString::fromStdString(dir)),
-                          QMessageBox::Ok);
+    const QString text = QCoreApplication::translate(
+                             "Program", "The catalogue “%1” cannot be found: it holds no Database\\Configure.mdb. "
+                                        "It has been taken off the list of recently opened catalogues.")
+                             .arg(QString::fromStdString(dir));
+    m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
 }
 
 void Program::rememberCatalogue(const std::string& dir)
