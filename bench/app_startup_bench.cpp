@@ -51,6 +51,7 @@ struct NoDialogs : zandrel::app::Dialogs {
     {
         return QMessageBox::Ok;
     }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 // One field of /proc/PID/status or smaps_rollup, in kB.

@@ -3,6 +3,9 @@
 #include "app/about_dialog.h"
 #include "app/app_title.h"
 
+#include <QDir>
+#include <QFileDialog>
+
 namespace zandrel::app {
 
 void Dialogs::showAbout(shell::Launcher& launcher, QWidget* mainWindow)
@@ -28,6 +31,18 @@ QMessageBox::StandardButton QtDialogs::showMessage(QWidget* parent, QMessageBox:
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString QtDialogs::chooseFolder(QWidget* parent, const QString& caption, const QString& startDir)
+{
+    // Qt's own dialog speaks the interface's language; the desktop's would
+    // speak the desktop's.
+    QFileDialog dialog(parent, caption, startDir.isEmpty() ? QDir::homePath() : startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 } // namespace zandrel::app

@@ -31,6 +31,10 @@ public:
 
     // The modal About dialog over mainWindow (showAboutDialog by default).
     virtual void showAbout(shell::Launcher& launcher, QWidget* mainWindow);
+
+    // A folder chosen by the user in a folder dialog with this caption,
+    // opened at startDir (empty: the user's home); empty when the user cancels.
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& startDir) = 0;
 };
 
 // The real dialogs, shown with QMessageBox.
@@ -41,6 +45,7 @@ public:
                                             const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
 };
 
 } // namespace zandrel::app

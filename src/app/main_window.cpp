@@ -76,6 +76,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     , m_viewer(std::move(services.viewer))
     , m_catalog(services.catalog)
     , m_paths(std::move(services.paths))
+    , m_catalogues(services.catalogues)
 {
     Q_ASSERT(m_dialogs && m_launcher && m_viewer);
     setObjectName(QStringLiteral("frmMain"));
@@ -144,6 +145,15 @@ void TfrmMain::createActions()
     acnFemale = make("acnFemale", tr("Female narration"), true, true, false, -1);
     acnWarningBeforeExit = make("acnWarningBeforeExit", tr("Ask before exit"), true, true, false, -1);
     acnFuzzySearch = make("acnFuzzySearch", tr("Pinyin and traditional/simplified matching"), true, true, false, -1);
+    acnOpenCatalogue = make("acnOpenCatalogue", tr("Open catalogue…"), m_catalogues != nullptr, false, false, -1);
+    acnFullScreen = make("acnFullScreen", tr("Full screen"), true, true, false, -1);
+    acnFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    // Escape leaves full screen; it is shown by no control.
+    acnLeaveFullScreen = make("acnLeaveFullScreen", tr("Leave full screen"), false, false, false, -1);
+    acnLeaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
+    // The window itself carries the shortcuts, whatever holds the focus.
+    addAction(acnFullScreen);
+    addAction(acnLeaveFullScreen);
 
     // The option menu: PopupMenu1 holds miOptions, whose items drop down
     // from tool-bar button 4.
@@ -156,6 +166,15 @@ void TfrmMain::createActions()
     PopupMenu1->addMenu(miOptions);
     miOptions->addAction(acnNoSound);
     miOptions->addAction(acnFuzzySearch);
+    miOptions->addSeparator()->setObjectName(QStringLiteral("N8"));
+    miOptions->addAction(acnOpenCatalogue);
+    miRecent = new QMenu(tr("Recently opened"), miOptions);
+    miRecent->setObjectName(QStringLiteral("miRecent"));
+    miRecent->menuAction()->setObjectName(QStringLiteral("miRecentItem"));
+    miRecent->setEnabled(m_catalogues != nullptr);
+    miOptions->addMenu(miRecent);
+    miOptions->addSeparator()->setObjectName(QStringLiteral("N9"));
+    miOptions->addAction(acnFullScreen);
     miOptions->addSeparator()->setObjectName(QStringLiteral("N3"));
     miOptions->addAction(acnBackground);
     miOptions->addSeparator()->setObjectName(QStringLiteral("N6"));
@@ -355,6 +374,11 @@ void TfrmMain::wireEvents()
     onExecute(acnFemale, &TfrmMain::acnFemaleExecute);
     onExecute(acnWarningBeforeExit, &TfrmMain::acnWarningBeforeExitExecute);
     onExecute(acnFuzzySearch, &TfrmMain::acnFuzzySearchExecute);
+    onExecute(acnOpenCatalogue, &TfrmMain::acnOpenCatalogueExecute);
+    onExecute(acnFullScreen, &TfrmMain::acnFullScreenExecute);
+    onExecute(acnLeaveFullScreen, &TfrmMain::acnLeaveFullScreenExecute);
+    // The list is read as the menu opens: another viewer may have changed it.
+    connect(miRecent, &QMenu::aboutToShow, this, [this] { guarded([this] { fillRecentMenu(); }); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_pageChangeInCode)
@@ -421,6 +445,7 @@ void TfrmMain::focusViewer()
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    m_shown = true;
     if (!event->spontaneous())
         guarded([this] { FormShow(); });
 }
@@ -494,6 +519,12 @@ void TfrmMain::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    savePlacement();
+    CloseCatalogue();
+}
+
+void TfrmMain::CloseCatalogue()
+{
     // A preferences file that cannot be written is reported, but the music
     // must still stop: it would otherwise play on after the viewer has gone.
     guarded([this] { SavePreferences(); });
@@ -571,6 +602,19 @@ void TfrmMain::ShowEntry(int refNo, const QString& caption)
 void TfrmMain::ApplicationEvents1Message(QObject* receiver, QEvent* event, bool& handled)
 {
     const QEvent::Type type = event->type();
+    // F11, and Escape in full screen, are the window's own: the player,
+    // which would keep them for the movie, is not asked.
+    if (type == QEvent::ShortcutOverride) {
+        auto* target = qobject_cast<QWidget*>(receiver);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ours = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && (key->key() == Qt::Key_F11 || (key->key() == Qt::Key_Escape && m_fullScreen));
+        if (ours && target && target->window() == this) {
+            event->ignore();
+            handled = true;
+        }
+        return;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && !isMouseButtonEvent(type)
         && type != QEvent::ContextMenu)
         return;

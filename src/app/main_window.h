@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <functional>
@@ -51,6 +52,8 @@ class ApplicationEvents;
 class BackgroundMusicPlayer;
 class Dialogs;
 
+class CatalogueSwitcher;
+
 // What the main window is given by whoever creates it.
 struct MainWindowServices {
     Dialogs* dialogs = nullptr;                       // required; outlives the window
@@ -69,6 +72,9 @@ struct MainWindowServices {
     // The installation: its preferences (ExeDir), containers (DataDir) and
     // this run's folder for movies (TempDir).
     InstallationPaths paths;
+    // Outlives the window. Null: the option menu's 打开目录… and 最近打开
+    // are greyed.
+    CatalogueSwitcher* catalogues = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -77,8 +83,30 @@ public:
     explicit TfrmMain(MainWindowServices services, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Shutdown steps that run once, when the program leaves its event loop.
+    // Shutdown steps that run once, when the program leaves its event loop:
+    // the window's placement is kept for the next start, then the
+    // catalogue's own shutdown steps run (CloseCatalogue).
     void FormDestroy();
+
+    // Switching catalogues, for the catalogue's owner (CatalogueSwitcher).
+    // CloseCatalogue: the old catalogue's preferences saved, its decoder
+    // freed, its music program closed; the window stays as it is.
+    // OpenCatalogue: the start-up steps (FormCreate) over the catalogue now
+    // open at paths, and what the old one left is cleared: the search page,
+    // the history, the caption, the movie shown (an empty stage takes its
+    // place).
+    void CloseCatalogue();
+    void OpenCatalogue(InstallationPaths paths);
+
+    // Shows the window as the user left it the last time (WindowPlacement),
+    // fitted into today's screens; maximised when nothing was kept.
+    void ShowPlaced();
+
+    // Full screen for the movie: the tool bar and the left pane are hidden,
+    // and the viewer, never moved to another parent, fills the screen and
+    // plays on. F11 and the option menu's 全屏 toggle it; Escape leaves it.
+    void SetMovieFullScreen(bool on);
+    bool movieFullScreen() const { return m_fullScreen; }
 
     // Playback: shows a movie file and names the entry in the caption; an
     // empty path changes nothing.
@@ -127,6 +155,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -179,6 +208,17 @@ private:
     void acnFemaleExecute();
     void acnWarningBeforeExitExecute();
     void acnFuzzySearchExecute();
+    void acnOpenCatalogueExecute();
+    void acnFullScreenExecute();
+    void acnLeaveFullScreenExecute();
+    // The recent catalogues as items of miRecent, from the switcher's list
+    // as it is now.
+    void fillRecentMenu();
+    // Keeps the window's placement for the next start (WindowPlacement); one
+    // that cannot be kept is said on standard error.
+    void savePlacement();
+    // The panes come back as they were before full screen.
+    void restorePanes();
     // System.ini (or the user's copy for a read-only installation): read at
     // start-up, written at shutdown.
     void LoadPreferences();
@@ -212,6 +252,13 @@ private:
     // of selection then neither plays nor records it again.
     bool Navigating = false;
     bool m_destroyed = false;
+    bool m_shown = false;
+
+    CatalogueSwitcher* m_catalogues = nullptr;
+    // Full screen, and what the window was before it.
+    bool m_fullScreen = false;
+    Qt::WindowStates m_stateBeforeFullScreen;
+    QList<int> m_paneSizes;
 
     // Fields the preferences and playback share.
     int NarrationMode = 0;
@@ -232,9 +279,13 @@ private:
     QAction* acnFemale = nullptr;
     QAction* acnWarningBeforeExit = nullptr;
     QAction* acnFuzzySearch = nullptr;
+    QAction* acnOpenCatalogue = nullptr;
+    QAction* acnFullScreen = nullptr;
+    QAction* acnLeaveFullScreen = nullptr;
 
     QMenu* PopupMenu1 = nullptr;
     QMenu* miOptions = nullptr;
+    QMenu* miRecent = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/error_guard.h"
 #include "app/main_window.h"
+#include "app/recent_catalogues.h"
 #include "app/translations.h"
 #include "data/catalog_service.h"
 #include "data/database.h"
@@ -14,6 +15,7 @@
 #include "viewer/movie_viewer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -67,7 +69,8 @@ QString usageText()
     return QStringLiteral(
         "Usage: zandrel [--install-dir DIR] [--verbose]\n"
         "Shows the banknote catalogue installed in DIR (by default the directory\n"
-        "of this program): browse it by class, search it, and watch each note.\n"
+        "of this program, else the catalogue opened last, else one you choose):\n"
+        "browse it by class, search it, and watch each note.\n"
         "\n"
         "  --install-dir DIR  the catalogue installation to open\n"
         "  --verbose          let Qt's, Qt WebEngine's and Chromium's own messages\n"
@@ -109,12 +112,19 @@ private:
     QString m_movie;
 };
 
+// The caption of every question and message about opening a catalogue.
+QString openCatalogueCaption()
+{
+    return QCoreApplication::translate("Program", "Open catalogue");
+}
+
 } // namespace
 
 Program::Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher, QString musicProgram)
     : m_dialogs(dialogs)
     , m_makeViewer(std::move(makeViewer))
     , m_musicProgram(std::move(musicProgram))
+    , m_programFolder(QCoreApplication::applicationDirPath().toStdString())
     , m_ownLauncher(launcher ? nullptr : std::make_unique<shell::DesktopLauncher>())
     , m_launcher(launcher ? launcher : m_ownLauncher.get())
 {
@@ -125,13 +135,20 @@ Program::~Program()
     shutdown();
 }
 
-void Program::start(const std::optional<std::string>& installDir)
+bool Program::start(const std::optional<std::string>& installDir)
 {
+    std::optional<std::string> catalogue = installDir;
+    if (!catalogue) {
+        catalogue = startingCatalogue();
+        if (!catalogue)
+            return false;
+    }
+
     // The data module: paths first, then the catalogue. An error here is
     // shown once; the window still opens, with an empty catalogue.
     dmeDatabase = std::make_unique<TdmeDatabase>();
     m_catalog = std::make_unique<DataModuleCatalog>(*dmeDatabase);
-    runGuarded(m_dialogs, nullptr, [&] { dmeDatabase->DataModuleCreate(installDir); });
+    runGuarded(m_dialogs, nullptr, [&] { dmeDatabase->DataModuleCreate(catalogue); });
     InstallationPaths paths = dmeDatabase->paths();
 
     // Movies go into a folder of this run's own; without one they go where
@@ -152,10 +169,123 @@ void Program::start(const std::optional<std::string>& installDir)
         : QString::fromStdString(FindOwnMusicProgram(QCoreApplication::applicationDirPath().toStdString()));
     services.catalog = m_catalog.get();
     services.paths = std::move(paths);
+    services.catalogues = this;
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
         services.viewer = std::make_unique<BlankMovieViewer>();
     m_window = std::make_unique<TfrmMain>(std::move(services));
+    return true;
+}
+
+std::optional<std::string> Program::startingCatalogue()
+{
+    // A catalogue beside the program opens as it always has.
+    if (HoldsCatalogue(m_programFolder))
+        return m_programFolder;
+    const std::vector<std::string> recent = RecentCatalogues::load();
+    QString startDir;
+    if (!recent.empty()) {
+        if (HoldsCatalogue(recent.front()))
+            return recent.front();
+        // A disc not inserted, a folder moved: said, then asked for anew.
+        const QString last = QString::fromStdString(recent.front());
+        const QString text = QCoreApplication::translate(
+                                 "Program", "The catalogue opened last, “%1”, cannot be found: it holds no "
+                                            "Database\\Configure.mdb.")
+                                 .arg(last)
+            + QStringLiteral("\r\n\r\n")
+            + QCoreApplication::translate("Program", "Choose the folder of the catalogue to open.");
+        m_dialogs.showMessage(nullptr, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
+        startDir = QFileInfo(last).path();
+    }
+    std::optional<std::string> chosen = askForCatalogue(nullptr, startDir);
+    if (chosen)
+        rememberCatalogue(*chosen);
+    return chosen;
+}
+
+std::optional<std::string> Program::askForCatalogue(QWidget* parent, const QString& startDir)
+{
+    QString from = startDir;
+    for (;;) {
+        const QString folder = m_dialogs.chooseFolder(
+            parent, QCoreApplication::translate("Program", "Open catalogue: choose the catalogue's folder"), from);
+        if (folder.isEmpty())
+            return std::nullopt;
+        if (HoldsCatalogue(folder.toStdString()))
+            return RecentCatalogues::normalised(folder.toStdString());
+        const QString text = QCoreApplication::translate(
+                                 "Program", "The folder “%1” holds no catalogue: Database\\Configure.mdb is not in it.")
+                                 .arg(folder)
+            + QStringLiteral("\r\n\r\n")
+            + QCoreApplication::translate("Program",
+                                          "Choose the folder that holds the catalogue's Database and Data folders.");
+        m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
+        from = folder;
+    }
+}
+
+void Program::openCatalogue(const std::string& dir)
+{
+    if (!m_window || !dmeDatabase)
+        return;
+    closeCatalogue();
+    runGuarded(m_dialogs, m_window.get(), [&] { dmeDatabase->DataModuleCreate(dir); });
+    // The paths were computed anew; the movies still go into this run's folder.
+    InstallationPaths paths = dmeDatabase->paths();
+    if (!m_runFolder.path().empty())
+        paths.TempDir = m_runFolder.path();
+    rememberCatalogue(dir);
+    m_window->OpenCatalogue(std::move(paths));
+}
+
+void Program::closeCatalogue()
+{
+    if (m_window)
+        m_window->CloseCatalogue();
+    m_runFolder.clear();
+}
+
+std::vector<std::string> Program::recentCatalogues() const
+{
+    return RecentCatalogues::load();
+}
+
+void Program::chooseCatalogue(QWidget* parent)
+{
+    // Opened beside the catalogue shown now, where others are likely to be.
+    const QString besideThisOne = m_window
+        ? QFileInfo(QDir(QString::fromStdString(m_window->paths().ExeDir)).absolutePath()).path()
+        : QString();
+    if (const std::optional<std::string> dir = askForCatalogue(parent, besideThisOne))
+        openCatalogue(*dir);
+}
+
+void Program::openRecentCatalogue(const std::string& dir, QWidget* parent)
+{
+    if (HoldsCatalogue(dir)) {
+        openCatalogue(dir);
+        return;
+    }
+    try {
+        RecentCatalogues::remove(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel: the list of recent catalogues is not kept: %s\n", e.what());
+    }
+    const QString text = QCoreApplication::translate(
+                             "Program", "The catalogue “%1” cannot be found: it holds no Database\\Configure.mdb. "
+                                        "It has been taken off the list of recently opened catalogues.")
+                             .arg(QString::fromStdString(dir));
+    m_dialogs.showMessage(parent, QMessageBox::Warning, openCatalogueCaption(), text, QMessageBox::Ok);
+}
+
+void Program::rememberCatalogue(const std::string& dir)
+{
+    try {
+        RecentCatalogues::add(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zandrel: the list of recent catalogues is not kept: %s\n", e.what());
+    }
 }
 
 void Program::shutdown()
@@ -312,8 +442,12 @@ int runProgram(int argc, char** argv, const Program::ViewerFactory& makeViewer, 
     // One launcher for the whole run: the music program is its child.
     shell::DesktopLauncher launcher;
     Program program(dialogs, makeViewer, &launcher, options.musicProgram);
-    program.start(command.installDir);
-    program.mainWindow()->showMaximized();
+    // No catalogue and none chosen: the user has said to quit.
+    if (!program.start(command.installDir)) {
+        app.setDialogs(nullptr);
+        return 0;
+    }
+    program.mainWindow()->ShowPlaced();
     if (options.windowShown)
         options.windowShown(*program.mainWindow());
     // A signal that came during start-up (say, while a question was open)

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and shutdown of the program, apart from the application object
 // and the real movie player, so that tests can run them with fakes.
+#include "app/catalogue_switcher.h"
 #include "platform/run_folder.h"
 
 #include <QString>
@@ -50,7 +51,7 @@ QString versionText();
 // state lives here and in what it owns, never in globals: the data module
 // (installation paths, password, catalogue connection), the run's folder
 // and the main window with its decoder of movies.
-class Program {
+class Program : private CatalogueSwitcher {
 public:
     using ViewerFactory = std::function<std::unique_ptr<::viewer::MovieViewer>()>;
 
@@ -60,12 +61,34 @@ public:
     // beside this program (FindOwnMusicProgram), if any.
     Program(Dialogs& dialogs, ViewerFactory makeViewer, shell::Launcher* launcher = nullptr,
             QString musicProgram = {});
-    ~Program();
+    ~Program() override;
 
     // Computes the paths, opens the catalogue (an error is shown once and
     // start-up goes on), makes this run's own folder for movies (TempDir)
-    // and creates the main window, not yet shown. Once per program.
-    void start(const std::optional<std::string>& installDir);
+    // and creates the main window, not yet shown. Without installDir the
+    // catalogue is the one in the program's own folder, else the one the
+    // user chose last, else the one the user chooses now (startingCatalogue);
+    // false, and no window, when the user cancels that question.
+    bool start(const std::optional<std::string>& installDir);
+
+    // Switches the running window to the catalogue in dir: the old
+    // catalogue's shutdown steps (closeCatalogue), then the data module over
+    // dir (an error is shown once and the window shows an empty catalogue),
+    // then the window's start-up steps over it. dir goes first in the recent
+    // list.
+    void openCatalogue(const std::string& dir);
+    // The open catalogue's shutdown steps: its preferences saved, its music
+    // program closed, its extracted movies removed.
+    void closeCatalogue();
+
+    // Asks for a catalogue's folder (over parent, null before the window
+    // exists) until the user picks one that holds a catalogue (HoldsCatalogue;
+    // any other is said so in a message) or cancels (nothing).
+    std::optional<std::string> askForCatalogue(QWidget* parent, const QString& startDir = {});
+
+    // The folder the program looks into first for a catalogue; by default
+    // the program's own (tests put another).
+    void setProgramFolder(std::string dir) { m_programFolder = std::move(dir); }
 
     TfrmMain* mainWindow() const { return m_window.get(); }
 
@@ -74,9 +97,21 @@ public:
     void shutdown();
 
 private:
+    // CatalogueSwitcher, for the window's option menu.
+    std::vector<std::string> recentCatalogues() const override;
+    void chooseCatalogue(QWidget* parent) override;
+    void openRecentCatalogue(const std::string& dir, QWidget* parent) override;
+
+    // The catalogue a start without --install-dir opens; nothing when the
+    // user cancelled the question.
+    std::optional<std::string> startingCatalogue();
+    // dir first in the recent list; a list that cannot be kept is said on
+    // standard error.
+    static void rememberCatalogue(const std::string& dir);
     Dialogs& m_dialogs;
     ViewerFactory m_makeViewer;
     QString m_musicProgram;
+    std::string m_programFolder;
     RunFolder m_runFolder;
     std::unique_ptr<shell::Launcher> m_ownLauncher;
     shell::Launcher* m_launcher;

@@ -40,4 +40,13 @@ private:
     CatalogQuery ADOQuery1;
 };
 
+// Where an installation keeps its catalogue, the Windows way.
+inline constexpr const char* CatalogueDatabaseName = "Database\\Configure.mdb";
+
+// Whether dir is a catalogue installation: its CatalogueDatabaseName, found
+// whatever its letter case, is a regular file inside dir that can be opened
+// for reading (the rules the catalogue is opened by: no link leading out of
+// dir, no pipe or device). Reads nothing from the file.
+bool HoldsCatalogue(const std::string& dir);
+
 } // namespace zandrel

@@ -151,6 +151,22 @@ void RunFolder::remove() noexcept
     lock_ = -1;
 }
 
+void RunFolder::clear() noexcept
+{
+    if (path_.empty())
+        return;
+    // Listed first: removing while reading a folder may skip entries.
+    std::vector<std::filesystem::path> entries;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(withoutTrailingSlash(path_), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entry, ignored);
+    }
+}
+
 RunFolder RunFolder::create(const std::string& tempDir, const std::string& runtimeDir)
 {
     const std::string temp = withoutTrailingSlash(tempDir.empty() ? std::string("/tmp") : tempDir);

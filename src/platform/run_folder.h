@@ -34,6 +34,9 @@ public:
     // Removes the folder with everything in it now.
     void remove() noexcept;
 
+    // Removes everything in the folder; the folder stays, still locked.
+    void clear() noexcept;
+
 private:
     std::string path_;
     int lock_ = -1; // open on the folder, holding its lock

@@ -111,6 +111,37 @@
     </message>
 </context>
 <context>
+    <name>Program</name>
+    <message>
+        <source>Open catalogue</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>The catalogue opened last, “%1”, cannot be found: it holds no Database\Configure.mdb.</source>
+        <translation>找不到上次打开的目录“%1”：其中没有 Database\Configure.mdb。</translation>
+    </message>
+    <message>
+        <source>Choose the folder of the catalogue to open.</source>
+        <translation>请选择要打开的目录所在的文件夹。</translation>
+    </message>
+    <message>
+        <source>Open catalogue: choose the catalogue&apos;s folder</source>
+        <translation>打开目录：请选择目录所在的文件夹</translation>
+    </message>
+    <message>
+        <source>The folder “%1” holds no catalogue: Database\Configure.mdb is not in it.</source>
+        <translation>文件夹“%1”中没有目录：其中找不到 Database\Configure.mdb。</translation>
+    </message>
+    <message>
+        <source>Choose the folder that holds the catalogue&apos;s Database and Data folders.</source>
+        <translation>请选择目录所在的文件夹，即含有 Database 和 Data 两个文件夹的那一个。</translation>
+    </message>
+    <message>
+        <source>The catalogue “%1” cannot be found: it holds no Database\Configure.mdb. It has been taken off the list of recently opened catalogues.</source>
+        <translation>找不到目录“%1”：其中没有 Database\Configure.mdb。它已从“最近打开”中删去。</translation>
+    </message>
+</context>
+<context>
     <name>zandrel::app::TfrmAbout</name>
     <message>
         <source>(Tools Edition Build 1.36)</source>
@@ -266,6 +297,26 @@
     <message>
         <source>Pinyin and traditional/simplified matching</source>
         <translation>拼音/繁简匹配</translation>
+    </message>
+    <message>
+        <source>Open catalogue…</source>
+        <translation>打开目录…</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Leave full screen</source>
+        <translation>退出全屏</translation>
+    </message>
+    <message>
+        <source>Recently opened</source>
+        <translation>最近打开</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
     </message>
 </context>
 </TS>

@@ -29,8 +29,22 @@ struct FakeDialogs : zandrel::app::Dialogs {
 
     void showAbout(zandrel::shell::Launcher&, QWidget*) override { ++aboutShown; }
 
+    // Answered from folders, then with Cancel.
+    QString chooseFolder(QWidget*, const QString& caption, const QString& startDir) override
+    {
+        folderQuestions.append({caption, startDir});
+        return folders.isEmpty() ? QString() : folders.takeFirst();
+    }
+
     QStringList errors;
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;
     int aboutShown = 0;
+    struct FolderQuestion {
+        QString caption;
+        QString startDir;
+    };
+    QList<FolderQuestion> folderQuestions;
+    QStringList folders; // the answers, in turn; an empty one cancels
+
 };

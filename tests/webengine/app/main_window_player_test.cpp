@@ -1,7 +1,8 @@
 // The main window with the real player: a tree selection plays the note's
 // movie, a right-button press on the player never reaches it, the keyboard
-// leaves it by Tab and steps back by Alt+Left from inside it, and a file
-// that is no movie leaves an empty stage without a dialog.
+// leaves it by Tab and steps back by Alt+Left from inside it, a file that
+// is no movie leaves an empty stage without a dialog, and full screen keeps
+// the page as it is.
 #include "app/app_title.h"
 #include "app/main_window.h"
 #include "authoring/demo_movie.h"
@@ -13,6 +14,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,46 @@ TEST_F(MainWindowPlayer, AFileThatIsNoMovieLeavesAnEmptyStageWithoutADialog)
     EXPECT_NE(player->movie(), first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 30000)) << "the empty stage was not shown";
     EXPECT_EQ(shown.last().at(0).toString(), player->movie());
+}
+
+TEST_F(MainWindowPlayer, FullScreenKeepsThePageAndTheMovieRunning)
+{
+    auto* tree = child<QTreeWidget>(*window, "TreeView1");
+    QSignalSpy shown(player, &viewer::WebMovieViewer::movieShown);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    ASSERT_TRUE(shown.wait(30000)) << "no first frame";
+    triggerAction(*window, "acnNoSound");
+    QWebEnginePage* page = player->view()->page();
+    const auto run = [&](const QString& script) {
+        QVariant result;
+        bool done = false;
+        page->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << script.toStdString();
+        return result;
+    };
+    // A mark only this page holds: a page loaded again would not have it.
+    run(QStringLiteral("window.zandrelMark = 'still here'; 1"));
+    QSignalSpy loads(page, &QWebEnginePage::loadStarted);
+    QWidget* view = player->widget();
+    QWidget* parent = view->parentWidget();
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 5000));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    EXPECT_TRUE(window->movieFullScreen());
+    EXPECT_EQ(view->parentWidget(), parent);
+    QTest::qWait(500);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : input, Qt::Key_Escape);
+    EXPECT_FALSE(window->movieFullScreen());
+    QTest::qWait(500);
+
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(shown.count(), 1); // the movie was not started again
+    EXPECT_EQ(run(QStringLiteral("window.zandrelMark")).toString(), "still here");
+    EXPECT_EQ(window->narrationMode(), -1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }

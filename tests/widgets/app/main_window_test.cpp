@@ -141,9 +141,10 @@ TEST(MainWindow, OptionMenuListsExactlyItsItems)
     EXPECT_EQ(menu->objectName(), "miOptions");
 
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 6);
-    const char* expected[] = {"关闭解说", "拼音/繁简匹配", nullptr, "背景音乐", nullptr, "退出前提示"};
-    for (int i = 0; i < 6; ++i) {
+    const char* expected[] = {"关闭解说", "拼音/繁简匹配", nullptr, "打开目录…", "最近打开", nullptr,
+                              "全屏",     nullptr,         "背景音乐", nullptr,   "退出前提示"};
+    ASSERT_EQ(items.size(), int(std::size(expected)));
+    for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(items[i]->isVisible());
         if (!expected[i]) {
@@ -156,8 +157,15 @@ TEST(MainWindow, OptionMenuListsExactlyItsItems)
     }
     EXPECT_EQ(items[0], action(*w, "acnNoSound"));
     EXPECT_EQ(items[1], action(*w, "acnFuzzySearch"));
-    EXPECT_EQ(items[3], action(*w, "acnBackground"));
-    EXPECT_EQ(items[5], action(*w, "acnWarningBeforeExit"));
+    EXPECT_EQ(items[3], action(*w, "acnOpenCatalogue"));
+    EXPECT_EQ(items[4]->menu(), child<QMenu>(*w, "miRecent"));
+    EXPECT_EQ(items[6], action(*w, "acnFullScreen"));
+    EXPECT_EQ(items[6]->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(items[8], action(*w, "acnBackground"));
+    EXPECT_EQ(items[10], action(*w, "acnWarningBeforeExit"));
+    // A window with nobody to switch catalogues for it greys those items.
+    EXPECT_FALSE(items[3]->isEnabled());
+    EXPECT_FALSE(items[4]->isEnabled());
 }
 
 TEST(MainWindow, HelpAndNarrationVoicesAreShownNowhere)

@@ -68,8 +68,9 @@ QList<qint64> musicChildren(qint64 pid)
 // the viewer dies would end its music program for reasons of its own.
 class Viewer {
 public:
-    // wrapper: a command the viewer runs under ("setpriv ..."), or none;
-    // program: the scripted viewer, or a copy of it.
+    // installDir: given as --install-dir, unless empty; wrapper: a command
+    // the viewer runs under ("setpriv ..."), or none; program: the scripted
+    // viewer, or a copy of it.
     Viewer(const QString& installDir, const QProcessEnvironment& environment, const QStringList& wrapper = {},
            const QString& program = QStringLiteral(ZANDREL_SCRIPTED_VIEWER))
     {
@@ -78,7 +79,9 @@ public:
         m_process.setStandardErrorFile(m_errorFile);
         m_process.setProcessEnvironment(environment);
         QStringList command = wrapper;
-        command << program << QStringLiteral("--install-dir") << installDir;
+        command << program;
+        if (!installDir.isEmpty())
+            command << QStringLiteral("--install-dir") << installDir;
         m_process.start(command.takeFirst(), command);
     }
     ~Viewer()
@@ -550,5 +553,51 @@ TEST_F(ProcessTest, ALinkPlantedForTheUsersTemporaryFolderIsRefusedAndPlaybackWo
         EXPECT_TRUE(fs::is_empty(victim));
         EXPECT_TRUE(fs::is_symlink(planted));
         EXPECT_FALSE(QFileInfo::exists(pathOf(played)));
+    }
+}
+
+TEST_F(ProcessTest, WithoutACatalogueTheProgramAsksForOneAndCancelEndsIt)
+{
+    const QString program = reachable(QStringLiteral(ZANDREL_SCRIPTED_VIEWER));
+    const fs::path home = root() / "home";
+    Viewer viewer(QString(), environment(home), {}, program);
+    EXPECT_EQ(viewer.waitFor(QStringLiteral("folder ")), QStringLiteral("folder 打开目录：请选择目录所在的文件夹"));
+    EXPECT_EQ(viewer.finish(), 0);
+    EXPECT_TRUE(viewer.waitFor(QStringLiteral("ready"), 0).isEmpty());
+    EXPECT_TRUE(viewer.shown().isEmpty()) << viewer.shown().join('\n').toStdString();
+}
+
+TEST_F(ProcessTest, WithoutInstallDirTheCatalogueBesideTheProgramOrTheOneChosenLastOpens)
+{
+    const fs::path install = copyOfDemo("beside");
+    const fs::path own = install / "zandrel_scripted_viewer";
+    fs::copy_file(ZANDREL_SCRIPTED_VIEWER, own);
+    const fs::path home = root() / "home";
+    // What the installation shows when it is named.
+    QString named;
+    {
+        Viewer viewer(QString::fromStdString(install.string()), environment(home));
+        ASSERT_FALSE(viewer.waitFor(QStringLiteral("ready")).isEmpty()) << viewer.errors().toStdString();
+        named = viewer.ask(QStringLiteral("state"), QStringLiteral("state ")).section(u' ', 3, 3);
+        EXPECT_TRUE(named.startsWith(QStringLiteral("entries="))) << named.toStdString();
+        EXPECT_EQ(viewer.quit(), 0);
+    }
+    struct Case {
+        const char* what;
+        QString program;
+        bool remembered;
+    };
+    for (const Case& c : {Case{"beside the program", QString::fromStdString(own.string()), false},
+                          Case{"chosen last", reachable(QStringLiteral(ZANDREL_SCRIPTED_VIEWER)), true}}) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment env = environment(home);
+        fs::create_directories(home / "config" / "zandrel");
+        testsupport::writeFile(home / "config" / "zandrel" / "recent.ini",
+                               c.remembered ? "[Recent]\n1=" + install.string() + "\n" : std::string());
+        Viewer viewer(QString(), env, {}, c.program);
+        ASSERT_FALSE(viewer.waitFor(QStringLiteral("ready")).isEmpty()) << viewer.errors().toStdString();
+        EXPECT_EQ(viewer.ask(QStringLiteral("state"), QStringLiteral("state ")).section(u' ', 3, 3), named);
+        EXPECT_EQ(viewer.quit(), 0);
+        EXPECT_TRUE(viewer.lines().filter(QStringLiteral("folder ")).isEmpty());
     }
 }

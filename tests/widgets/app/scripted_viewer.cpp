@@ -9,7 +9,8 @@
 //   state             state music=M warn=W entries=E tempdir=DIR
 //   quit              (closes the main window as its close box does)
 // It prints "ready" once the window is up, "dialog CAPTION|TEXT" for every
-// message box and "error TEXT" for every error dialog. Message boxes are
+// message box, "error TEXT" for every error dialog and "folder CAPTION" for
+// every folder question, which it cancels. Message boxes are
 // answered from ZANDREL_TEST_ANSWERS ("yes,no,..."), then with the escape
 // button. ZANDREL_TEST_MUSIC names the music program to use. With
 // ZANDREL_TEST_MODAL_ERRORS set, an error dialog stays open (in an event loop
@@ -67,6 +68,11 @@ public:
         return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
     }
     void showAbout(zandrel::shell::Launcher&, QWidget*) override { say(QStringLiteral("dialog about")); }
+    QString chooseFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        say(QStringLiteral("folder ") + caption);
+        return {};
+    }
 
 private:
     QList<QMessageBox::StandardButton> m_answers;
