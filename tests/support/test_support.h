@@ -23,6 +23,12 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
               const std::function<std::string(const std::string&)>& rename = {});
 
 // ASCII letters of name in lower or upper case.
+// UTF-8 text in a Windows code page ("CP936" for GBK, "CP1252"), as a movie
+// or a file made on such a Windows stores it; fails the test when a character
+// has no place in that code page.
+std::string encoded(const char* codePage, const std::string& utf8);
+inline std::string gbk(const std::string& utf8) { return encoded("CP936", utf8); }
+
 std::string lowered(std::string name);
 std::string raised(std::string name);
 

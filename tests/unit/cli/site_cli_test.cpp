@@ -26,19 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gbk(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    std::string in(utf8), out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
-}
-
 // A movie with one device-font text field and a trace of the same text.
 std::string textMovie(int version, const std::string& text)
 {
@@ -67,7 +54,7 @@ protected:
         using S = std::string;
         latin = textMovie(8, "Banknote 100");
         chinese = textMovie(8, "人民币 100");
-        flash5 = textMovie(5, gbk("人民币 壹佰圆"));
+        flash5 = textMovie(5, testsupport::gbk("人民币 壹佰圆"));
         fs::create_directories(fs::path(installation.dir()) / "Data");
         zandrel::media::ContainerWriter writer(fs::path(installation.dir()) / "Data");
         const auto a = writer.add(latin);

@@ -576,34 +576,20 @@ TEST_F(WebMovieViewerTest, TheMovieIsLevelZero)
     EXPECT_EQ(traces.filter(QStringLiteral("target=")).size(), 1);
 }
 
-// The text of a Flash 5 movie made on Chinese Windows: GBK bytes.
-std::string gbk(const char* utf8)
-{
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    std::string in(utf8), out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
-}
-
 // A Flash 5 text field in the device font 宋体 and a trace, both in GBK.
 std::vector<uint8_t> chineseFlash5Movie(const char* text)
 {
     swf::MovieWriter writer(5, kWidth, kHeight, 12.0);
     writer.setBackgroundColor(0xFFFFFF);
     swf::EditText field;
-    field.fontId = writer.defineDeviceFont(gbk("宋体"));
+    field.fontId = writer.defineDeviceFont(testsupport::gbk("宋体"));
     field.height = 48 * 20;
     field.colour = swf::Rgba::fromRgb(0x000000);
     field.bounds = {0, 500 * 20, 0, 70 * 20};
-    field.initialText = gbk(text);
+    field.initialText = testsupport::gbk(text);
     writer.placeObject(1, writer.defineEditText(field), swf::Matrix::translate(40 * 20, 150 * 20));
     swf::ActionBuilder a;
-    a.push(gbk(text)).trace();
+    a.push(testsupport::gbk(text)).trace();
     writer.doAction(a);
     writer.showFrame();
     return writer.finish(false);

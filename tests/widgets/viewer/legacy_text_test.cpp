@@ -7,6 +7,8 @@
 #include "swf/movie_writer.h"
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 #include <iconv.h>
 
 namespace {
@@ -19,17 +21,7 @@ QByteArray bytes(const std::vector<uint8_t>& v)
 // UTF-8 text in a Windows code page, as a movie made there stores it.
 QByteArray encoded(const char* codePage, const QByteArray& utf8)
 {
-    iconv_t cd = iconv_open(codePage, "UTF-8");
-    EXPECT_NE(cd, iconv_t(-1)) << codePage;
-    QByteArray in = utf8;
-    QByteArray out(in.size() * 2 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
-    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), size_t(-1)) << utf8.constData();
-    iconv_close(cd);
-    out.chop(qsizetype(dstLeft));
-    return out;
+    return QByteArray::fromStdString(testsupport::encoded(codePage, utf8.toStdString()));
 }
 
 QByteArray gbk(const char* utf8)
