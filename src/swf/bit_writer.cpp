@@ -10,12 +10,17 @@ namespace swf {
 
 void BitWriter::writeBits(uint32_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
+    // As many of the highest bits left as the last byte has room for, at once:
+    // glyph outlines are thousands of small fields.
+    while (count > 0) {
         if (m_bitPos == 0)
             m_bytes.push_back(0);
-        if ((value >> i) & 1u)
-            m_bytes.back() |= uint8_t(0x80u >> m_bitPos);
-        m_bitPos = (m_bitPos + 1) % 8;
+        const int room = 8 - m_bitPos;
+        const int taken = count < room ? count : room;
+        const uint32_t chunk = (value >> (count - taken)) & ((1u << taken) - 1);
+        m_bytes.back() |= uint8_t(chunk << (room - taken));
+        count -= taken;
+        m_bitPos = (m_bitPos + taken) % 8;
     }
 }
 

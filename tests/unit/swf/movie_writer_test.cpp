@@ -30,6 +30,29 @@ TEST(MovieWriter, BitFieldsCountTheSignBit)
     EXPECT_EQ(r.sbits(n), 8000);
 }
 
+// Every width from 1 to 32 bits, starting at every bit offset of a byte,
+// reads back through the test reader (which reads a bit at a time).
+TEST(MovieWriter, FieldsOfEveryWidthReadBackAtEveryBitOffset)
+{
+    BitWriter w;
+    std::vector<std::pair<uint32_t, int>> written;
+    uint32_t seed = 12345;
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int width = 1; width <= 32; ++width) {
+            seed = seed * 1103515245u + 12345u;
+            // High bits beyond the width must not leak into the field.
+            const uint32_t value = seed ^ (seed << 7);
+            w.writeBits(value, width);
+            written.emplace_back(width == 32 ? value : value & ((1u << width) - 1), width);
+        }
+        w.writeBits(0, offset + 1); // moves the next round's start along
+        written.emplace_back(0, offset + 1);
+    }
+    swftest::BitReader r(w.bytes());
+    for (const auto& [value, width] : written)
+        ASSERT_EQ(r.bits(width), value) << width;
+}
+
 TEST(MovieWriter, MovieHeaderAndTagWalk)
 {
     for (bool compress : {false, true}) {
