@@ -7,7 +7,7 @@
 //   bench_site_installation DIR ENTRIES
 #include "authoring/demo_movie.h"
 #include "authoring/outline_font.h"
-#include "authoring/swf_writer.h"
+#include "swf/movie_writer.h"
 #include "bench_catalogue.h"
 #include "media/container_writer.h"
 
@@ -35,19 +35,19 @@ std::string gbk(const std::string& utf8)
 
 std::vector<uint8_t> flash5Movie(const std::string& caption)
 {
-    authoring::SwfWriter swf(5, 550, 400, 12.0);
-    swf.setBackgroundColor(0xFFFFFF);
-    authoring::EditText field;
-    field.fontId = swf.defineDeviceFont(gbk("宋体"));
+    swf::MovieWriter movie(5, 550, 400, 12.0);
+    movie.setBackgroundColor(0xFFFFFF);
+    swf::EditText field;
+    field.fontId = movie.defineDeviceFont(gbk("宋体"));
     field.height = 32 * 20;
     field.bounds = {0, 520 * 20, 0, 60 * 20};
     field.initialText = gbk("人民币 " + caption);
-    swf.placeObject(1, swf.defineEditText(field), authoring::Matrix::translate(20 * 20, 150 * 20));
-    authoring::ActionBuilder a;
+    movie.placeObject(1, movie.defineEditText(field), swf::Matrix::translate(20 * 20, 150 * 20));
+    swf::ActionBuilder a;
     a.push("VPlaySound=").pushVariable("VPlaySound").stringAdd().trace();
-    swf.doAction(a);
-    swf.showFrame();
-    return swf.finish(false);
+    movie.doAction(a);
+    movie.showFrame();
+    return movie.finish(false);
 }
 
 } // namespace
