@@ -1,10 +1,7 @@
 // site: the catalogue as a static web site (the page, the player's files,
 // the catalogue as JSON and every movie made ready for the player), for any
 // web server to serve.
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,6 +31,8 @@
 #include "data/search_keys.h"
 #include "data/text_values.h"
 #include "media/media_item.h"
+#include "viewer/player_files.h"
+#include "platform/atomic_file.h"
 #include "platform/error.h"
 
 namespace fs = std::filesystem;
@@ -43,40 +42,22 @@ namespace {
 // The page's own files, kept in the program (share/site/).
 const char* const PageFiles[] = {"index.html", "site.js", "site.css"};
 
+// The player's files the viewer uses.
 fs::path locateRuffle()
 {
-    std::vector<QString> candidates;
-    if (qEnvironmentVariableIsSet("ZANDREL_RUFFLE_DIR"))
-        candidates.push_back(qEnvironmentVariable("ZANDREL_RUFFLE_DIR"));
-    candidates.push_back(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zandrel/ruffle"));
-    candidates.push_back(QStringLiteral(ZANDREL_RUFFLE_INSTALL_DIR));
-    candidates.push_back(QStringLiteral(ZANDREL_RUFFLE_BUILD_DIR));
-    for (const QString& dir : candidates) {
-        if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
-            return QDir(dir).absolutePath().toStdString();
-    }
-    throw zandrel::Error("the movie player's files (ruffle.js) are not installed; run scripts/setup"
-                         " or set ZANDREL_RUFFLE_DIR");
+    const QString dir = viewer::locateRuffle();
+    if (dir.isEmpty())
+        throw zandrel::Error("the movie player's files (ruffle.js) are not installed; run scripts/setup"
+                             " or set ZANDREL_RUFFLE_DIR");
+    return dir.toStdString();
 }
 
 // A new file of the site (in the folder only this run writes).
 void writeFile(const fs::path& path, const char* data, std::size_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
+    bool ok = fd >= 0 && platform::writeAll(fd, std::string_view(data, size));
     int error = errno;
-    while (ok && size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            error = written < 0 ? errno : ENOSPC;
-            break;
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
     if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false;
         error = errno;

@@ -29,6 +29,10 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 // would change too. Throws zandrel::Error naming the file and the reason.
 void writeFileInPlace(const std::string& path, std::string_view bytes);
 
+// Writes all of bytes to fd, going on after interruptions; false, with
+// errno set, when the file takes no more.
+bool writeAll(int fd, std::string_view bytes);
+
 // Removes the temporary files that interrupted writeFileAtomically calls
 // for path left beside it (a killed program): regular files of that name
 // pattern only, and none that a save under way still holds.

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "viewer/device_font.h"
+#include "viewer/player_files.h"
 #include "viewer/swf/level_zero_host.h"
 #include "viewer/swf/playable_movie.h"
 #include "viewer/web/chromium_settings.h"
@@ -107,21 +108,6 @@ protected:
 private:
     bool m_navigated = false;
 };
-
-QString locateRuffle()
-{
-    QStringList candidates;
-    if (qEnvironmentVariableIsSet("ZANDREL_RUFFLE_DIR"))
-        candidates << qEnvironmentVariable("ZANDREL_RUFFLE_DIR");
-    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zandrel/ruffle")
-               << QStringLiteral(ZANDREL_RUFFLE_INSTALL_DIR)
-               << QStringLiteral(ZANDREL_RUFFLE_BUILD_DIR);
-    for (const QString& dir : candidates) {
-        if (!dir.isEmpty() && QFileInfo(dir + QStringLiteral("/ruffle.js")).isFile())
-            return QDir(dir).absolutePath();
-    }
-    return {};
-}
 
 WebMovieViewer::WebMovieViewer(QObject* parent, const QString& ruffleDir) : MovieViewer(parent)
 {

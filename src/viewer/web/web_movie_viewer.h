@@ -14,6 +14,7 @@
 // player's Latin font gets a merged font (see device_font.h). The movie's
 // trace() output goes to the debug log of the category zandrel.viewer.
 #include "viewer/movie_viewer.h"
+#include "viewer/player_files.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -36,15 +37,10 @@ struct SwfInfo;
 class ViewerPage;
 class ViewerSchemeHandler;
 
-// Where Ruffle's files are: $ZANDREL_RUFFLE_DIR, beside an installed program
-// (../share/zandrel/ruffle), the install prefix, then the build tree.
-// Empty if none has ruffle.js.
-QString locateRuffle();
-
 class WebMovieViewer : public MovieViewer {
     Q_OBJECT
 public:
-    // `ruffleDir` empty: locateRuffle(). Throws zandrel::Error when Ruffle's
+    // `ruffleDir` empty: locateRuffle() (viewer/player_files.h). Throws zandrel::Error when Ruffle's
     // files cannot be found.
     explicit WebMovieViewer(QObject* parent = nullptr, const QString& ruffleDir = QString());
     ~WebMovieViewer() override;
