@@ -149,14 +149,12 @@ bool Program::start(const std::optional<std::string>& installDir)
     dmeDatabase = std::make_unique<TdmeDatabase>();
     m_catalog = std::make_unique<DataModuleCatalog>(*dmeDatabase);
     runGuarded(m_dialogs, nullptr, [&] { dmeDatabase->DataModuleCreate(catalogue); });
-    InstallationPaths paths = dmeDatabase->paths();
 
     // Movies go into a folder of this run's own; without one they go where
     // the system keeps temporary files, and extraction fails if it must.
     try {
         m_runFolder = RunFolder::create(QDir::tempPath().toStdString(),
                                         qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString());
-        paths.TempDir = m_runFolder.path();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zandrel: %s\n", e.what());
     }
@@ -168,7 +166,7 @@ bool Program::start(const std::optional<std::string>& installDir)
         ? m_musicProgram
         : QString::fromStdString(FindOwnMusicProgram(QCoreApplication::applicationDirPath().toStdString()));
     services.catalog = m_catalog.get();
-    services.paths = std::move(paths);
+    services.paths = windowPaths();
     services.catalogues = this;
     runGuarded(m_dialogs, nullptr, [&] { services.viewer = m_makeViewer(); });
     if (!services.viewer)
@@ -231,12 +229,16 @@ void Program::openCatalogue(const std::string& dir)
         return;
     closeCatalogue();
     runGuarded(m_dialogs, m_window.get(), [&] { dmeDatabase->DataModuleCreate(dir); });
-    // The paths were computed anew; the movies still go into this run's folder.
+    rememberCatalogue(dir);
+    m_window->OpenCatalogue(windowPaths());
+}
+
+InstallationPaths Program::windowPaths() const
+{
     InstallationPaths paths = dmeDatabase->paths();
     if (!m_runFolder.path().empty())
         paths.TempDir = m_runFolder.path();
-    rememberCatalogue(dir);
-    m_window->OpenCatalogue(std::move(paths));
+    return paths;
 }
 
 void Program::closeCatalogue()

@@ -2,6 +2,7 @@
 // Start-up and shutdown of the program, apart from the application object
 // and the real movie player, so that tests can run them with fakes.
 #include "app/catalogue_switcher.h"
+#include "platform/paths.h"
 #include "platform/run_folder.h"
 
 #include <QString>
@@ -105,6 +106,9 @@ private:
     // The catalogue a start without --install-dir opens; nothing when the
     // user cancelled the question.
     std::optional<std::string> startingCatalogue();
+    // The data module's paths as the window uses them: the movies go into
+    // this run's folder when it has one.
+    InstallationPaths windowPaths() const;
     // dir first in the recent list; a list that cannot be kept is said on
     // standard error.
     static void rememberCatalogue(const std::string& dir);
