@@ -42,19 +42,33 @@ void Path::setStyle(int fill0, int fill1, int line)
     m_pendingStyle = true;
 }
 
+void Path::takePendingStyle(Record& r)
+{
+    if (!m_pendingStyle)
+        return;
+    r.hasStyle = true;
+    r.fill0 = m_fill0;
+    r.fill1 = m_fill1;
+    r.line = m_line;
+    m_pendingStyle = false;
+}
+
+void Path::flushPendingStyle()
+{
+    if (!m_pendingStyle)
+        return;
+    Record s{Record::Type::Style};
+    takePendingStyle(s);
+    m_records.push_back(s);
+}
+
 void Path::moveTo(int32_t x, int32_t y)
 {
     Record r{Record::Type::Style};
     r.hasMove = true;
     r.x = x;
     r.y = y;
-    if (m_pendingStyle) {
-        r.hasStyle = true;
-        r.fill0 = m_fill0;
-        r.fill1 = m_fill1;
-        r.line = m_line;
-        m_pendingStyle = false;
-    }
+    takePendingStyle(r);
     m_records.push_back(r);
     m_x = m_startX = x;
     m_y = m_startY = y;
@@ -62,15 +76,7 @@ void Path::moveTo(int32_t x, int32_t y)
 
 void Path::lineTo(int32_t x, int32_t y)
 {
-    if (m_pendingStyle) {
-        Record s{Record::Type::Style};
-        s.hasStyle = true;
-        s.fill0 = m_fill0;
-        s.fill1 = m_fill1;
-        s.line = m_line;
-        m_records.push_back(s);
-        m_pendingStyle = false;
-    }
+    flushPendingStyle();
     if (x == m_x && y == m_y)
         return;
     Record r{Record::Type::Line};
@@ -83,8 +89,7 @@ void Path::lineTo(int32_t x, int32_t y)
 
 void Path::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y)
 {
-    if (m_pendingStyle)
-        lineTo(m_x, m_y); // emits the pending style record only
+    flushPendingStyle();
     if ((cx == m_x && cy == m_y) || (cx == x && cy == y)) {
         lineTo(x, y); // degenerate curve
         return;

@@ -58,6 +58,11 @@ private:
         int32_t x = 0, y = 0;   // move target, or end point of an edge
         int32_t cx = 0, cy = 0; // curve control point
     };
+    // The style set since the last record goes on r; or, before an edge,
+    // into a style record of its own.
+    void takePendingStyle(Record& r);
+    void flushPendingStyle();
+
     std::vector<Record> m_records;
     int32_t m_x = 0, m_y = 0;
     int32_t m_startX = 0, m_startY = 0;
