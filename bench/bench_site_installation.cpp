@@ -11,7 +11,7 @@
 #include "bench_catalogue.h"
 #include "media/container_writer.h"
 
-#include <iconv.h>
+#include "code_page.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +22,7 @@ namespace {
 
 std::string gbk(const std::string& utf8)
 {
-    iconv_t cd = iconv_open("CP936//TRANSLIT", "UTF-8");
-    std::string in(utf8), out(in.size() * 2 + 8, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
+    return testsupport::inCodePage("CP936//TRANSLIT", utf8).value_or(std::string());
 }
 
 std::vector<uint8_t> flash5Movie(const std::string& caption)

@@ -1,9 +1,10 @@
 #include "test_support.h"
 
+#include "code_page.h"
+
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,18 +56,9 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
 
 std::string encoded(const char* codePage, const std::string& utf8)
 {
-    iconv_t cd = iconv_open(codePage, "UTF-8");
-    EXPECT_NE(cd, iconv_t(-1)) << codePage;
-    if (cd == iconv_t(-1))
-        return {};
-    std::string in(utf8), out(in.size() * 2 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), size_t(-1)) << utf8;
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
+    const std::optional<std::string> text = inCodePage(codePage, utf8);
+    EXPECT_TRUE(text) << codePage << ": " << utf8;
+    return text.value_or(std::string());
 }
 
 std::string lowered(std::string name)

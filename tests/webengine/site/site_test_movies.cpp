@@ -5,7 +5,7 @@
 //   site_test_movies DIR
 #include "swf/movie_writer.h"
 
-#include <iconv.h>
+#include "code_page.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,15 +19,7 @@ constexpr int kWidth = 550, kHeight = 400;
 // Text as a Flash 5 movie made on Chinese Windows keeps it: GBK bytes.
 std::string gbk(const std::string& utf8)
 {
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    std::string in(utf8), out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    size_t srcLeft = in.size(), dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
+    return testsupport::inCodePage("CP936", utf8).value_or(std::string());
 }
 
 void traceNarration(swf::ActionBuilder& a)
