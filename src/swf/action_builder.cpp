@@ -30,7 +30,7 @@ ActionBuilder& ActionBuilder::push(std::string_view text)
     BitWriter p;
     p.writeU8(0);
     p.writeString(text);
-    return op(0x96, p.bytes());
+    return op(actions::Push, p.bytes());
 }
 
 ActionBuilder& ActionBuilder::push(int32_t value)
@@ -38,25 +38,25 @@ ActionBuilder& ActionBuilder::push(int32_t value)
     BitWriter p;
     p.writeU8(7);
     p.writeU32(uint32_t(value));
-    return op(0x96, p.bytes());
+    return op(actions::Push, p.bytes());
 }
 
 ActionBuilder& ActionBuilder::pushBool(bool value)
 {
     const uint8_t p[] = {5, uint8_t(value ? 1 : 0)};
-    return op(0x96, p);
+    return op(actions::Push, p);
 }
 
 ActionBuilder& ActionBuilder::pushUndefined()
 {
     const uint8_t p[] = {3};
-    return op(0x96, p);
+    return op(actions::Push, p);
 }
 
 ActionBuilder& ActionBuilder::pushNull()
 {
     const uint8_t p[] = {2};
-    return op(0x96, p);
+    return op(actions::Push, p);
 }
 
 ActionBuilder& ActionBuilder::function(std::string_view name, const std::vector<std::string>& params,
@@ -72,7 +72,7 @@ ActionBuilder& ActionBuilder::function(std::string_view name, const std::vector<
     for (const std::string& param : params)
         p.writeString(param);
     p.writeU16(uint16_t(code.size()));
-    op(0x9B, p.bytes());
+    op(actions::DefineFunction, p.bytes());
     m_code.insert(m_code.end(), code.begin(), code.end());
     return *this;
 }
@@ -80,7 +80,7 @@ ActionBuilder& ActionBuilder::function(std::string_view name, const std::vector<
 ActionBuilder& ActionBuilder::gotoFrame(uint16_t frameIndex)
 {
     const uint8_t p[] = {uint8_t(frameIndex), uint8_t(frameIndex >> 8)};
-    return op(0x81, p);
+    return op(actions::GotoFrame, p);
 }
 
 ActionBuilder& ActionBuilder::callMethodOn(std::string_view objectVariable, std::string_view method, int argCount)
@@ -106,7 +106,7 @@ ActionBuilder& ActionBuilder::bind(Label label)
 ActionBuilder& ActionBuilder::jump(Label label)
 {
     const uint8_t p[] = {0, 0};
-    op(0x99, p);
+    op(actions::Jump, p);
     m_branches.emplace_back(m_code.size() - 2, label.index);
     return *this;
 }
@@ -114,7 +114,7 @@ ActionBuilder& ActionBuilder::jump(Label label)
 ActionBuilder& ActionBuilder::ifTrue(Label label)
 {
     const uint8_t p[] = {0, 0};
-    op(0x9D, p);
+    op(actions::If, p);
     m_branches.emplace_back(m_code.size() - 2, label.index);
     return *this;
 }

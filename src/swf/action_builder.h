@@ -10,6 +10,25 @@
 
 namespace swf {
 
+// Codes of the actions that carry fields (a length and bytes after the code),
+// as far as the programs write or look into them.
+namespace actions {
+enum : uint8_t {
+    GotoFrame = 0x81,
+    GetUrl = 0x83,
+    ConstantPool = 0x88,
+    SetTarget = 0x8B,
+    GotoLabel = 0x8C,
+    DefineFunction2 = 0x8E,
+    Try = 0x8F,
+    With = 0x94,
+    Push = 0x96,
+    Jump = 0x99,
+    DefineFunction = 0x9B,
+    If = 0x9D,
+};
+} // namespace actions
+
 // ActionScript 1/2 byte code for one DoAction tag. Branch targets are labels
 // bound later; offsets are resolved when the bytes are taken.
 class ActionBuilder {

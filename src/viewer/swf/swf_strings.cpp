@@ -1,6 +1,7 @@
 #include "viewer/swf/swf_strings.h"
 
 #include "platform/little_endian.h"
+#include "swf/action_builder.h"
 #include "swf/field_reader.h"
 
 #include <QHash>
@@ -10,20 +11,9 @@
 namespace viewer {
 namespace {
 
-// Actions with fields that change when strings do.
-enum : quint8 {
-    GetUrl = 0x83,
-    ConstantPool = 0x88,
-    SetTarget = 0x8B,
-    GotoLabel = 0x8C,
-    DefineFunction2 = 0x8E,
-    Try = 0x8F,
-    With = 0x94,
-    Push = 0x96,
-    Jump = 0x99,
-    DefineFunction = 0x9B,
-    If = 0x9D,
-};
+// Actions with fields that change when strings do: GetUrl, ConstantPool,
+// SetTarget, GotoLabel, the functions, Try, With, Push, Jump and If.
+using namespace swf::actions;
 
 class Editor {
 public:
